@@ -1,9 +1,9 @@
 // The ledger journal, the claims by customer and the invoicing charts, driven through their screens
 // with keys and clicks, headless.
 #include "../util/xlsxread.h"
-#include "app/osnovnaforma.h"
+#include "shell/osnovnaforma.h"
 #include "app/poruka.h"
-#include "app/screens.h"
+#include "shell/screens.h"
 #include "core/clock.h"
 #include "data/tdm.h"
 #include "partyfixture.h"
@@ -149,8 +149,8 @@ private Q_SLOTS:
 void TestJournalScreens::mainWindowOpensTheJournal()
 {
     Fixture db;
-    app::TOsnovnaForma w;
-    app::installScreens(w);
+    shell::TOsnovnaForma w;
+    shell::installScreens(w);
     w.applySharedValues();
     w.show();
     QToolButton* pregledi = w.button(QStringLiteral("Pregledi"));
