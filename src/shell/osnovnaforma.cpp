@@ -6,6 +6,7 @@
 #include "app/oforma.h"
 #include "app/placement.h"
 #include "app/poruka.h"
+#include "app/waitcursor.h"
 #include "core/clock.h"
 #include "core/format.h"
 #include "data/tdm.h"
@@ -374,15 +375,15 @@ void TOsnovnaForma::provjeraBaze()
     // The compaction runs even when the check stopped; each failure is shown on its own, and only a
     // service where both succeeded is reported as successful.
     bool checked = false;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    app::WaitCursor wait;
     try {
         const data::CheckResult check = dm->checkDatabase();
-        QApplication::restoreOverrideCursor();
+        wait.lift();
         checked = check.ok();
         if (!checked)
             Poruka::error(this, check.message());
     } catch (const std::exception& e) {
-        QApplication::restoreOverrideCursor();
+        wait.lift();
         showProgress(0, 0, QString());
         handleError(e);
     }
