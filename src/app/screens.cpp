@@ -5,6 +5,7 @@
 #include "invoicing/formaracuna.h"
 #include "master/master.h"
 #include "master/opcaforma.h"
+#include "opz/topzforma.h"
 #include "receivables/parties.h"
 
 #include <QLabel>
@@ -29,6 +30,7 @@ void installScreens(TOsnovnaForma& w)
     w.setOpener(Ekran::PostanskiBrojevi, master::otvoriPoste);
     w.setOpener(Ekran::Kupci, receivables::KupciIKartice);
     w.setOpener(Ekran::Operateri, receivables::Operateri);
+    w.setOpener(Ekran::Opz, opz::otvoriOPZ);
     w.setOperatorChooser([](QWidget* owner) {
         const receivables::PartyChoice c = receivables::IzaberiOperateraZaPrijavu(owner);
         return IzabraniKomitent{c.oib, c.naziv};

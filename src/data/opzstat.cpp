@@ -49,7 +49,38 @@ QVector<OpzStatRed> procitajOpzStat(QSqlDatabase& db)
     return out;
 }
 
-void zamijeniOpzStat(QSqlDatabase& db, const QVector<OpzStatRed>& rows)
+QVector<OpzZaduzenje> opzZaduzenja(QSqlDatabase& db, const QDate& izdaniDo, const QDate& nenaplaceniDo)
+{
+    // The day after each bound, so a stored time of day cannot drop the bound's own day.
+    const auto rows =
+        readRows(db,
+                 QStringLiteral("SELECT POR_BROJ, BROJ_DOK, DAT_DOKUM, DAT_DOSP, IZNOS, PDV, POTRAZUJE "
+                                "FROM PROMETNA WHERE DAT_DOKUM < ? AND VK = 'Z' AND DAT_DOSP < ? "
+                                "ORDER BY POR_BROJ, DAT_DOSP, AUTOKEY"),
+                 {storeDate(izdaniDo.addDays(1)), storeDate(nenaplaceniDo.addDays(1))});
+    QVector<OpzZaduzenje> out;
+    out.reserve(rows.size());
+    for (const auto& r : rows)
+        out.append(OpzZaduzenje{r[0].toString(), r[1].toString(), isoDate(r[2]), isoDate(r[3]),
+                                r[4].toDouble(), r[5].toDouble(), r[6].toDouble()});
+    return out;
+}
+
+OpzUplate opzUplate(QSqlDatabase& db, const QDate& nenaplaceniDo)
+{
+    const auto rows = readRows(db,
+                               QStringLiteral("SELECT POR_BROJ, BROJ_DOK, SUM(DUGUJE) FROM PROMETNA "
+                                              "WHERE VK = 'N' AND DAT_DOKUM < ? GROUP BY POR_BROJ, BROJ_DOK"),
+                               {storeDate(nenaplaceniDo.addDays(1))});
+    OpzUplate out;
+    out.reserve(rows.size());
+    for (const auto& r : rows)
+        out.insert({r[0].toString(), r[1].toString()}, r[2].toDouble());
+    return out;
+}
+
+void zamijeniOpzStat(QSqlDatabase& db, const QVector<OpzStatRed>& rows,
+                     std::optional<std::pair<QDate, QDate>> datumi)
 {
     Transaction unit(db);
     execSql(db, QStringLiteral("DELETE FROM OPZSTAT")).finish();
@@ -75,12 +106,46 @@ void zamijeniOpzStat(QSqlDatabase& db, const QVector<OpzStatRed>& rows)
             raiseStoreError(q.lastError(), QStringLiteral("OPZSTAT"));
     }
     q.finish();
+    if (datumi)
+        zapisiOpzDatume(db, datumi->first, datumi->second);
     unit.commit();
 }
 
 void obrisiOpzStat(QSqlDatabase& db)
 {
     execSql(db, QStringLiteral("DELETE FROM OPZSTAT")).finish();
+}
+
+std::pair<QDate, QDate> procitajOpzDatume(QSqlDatabase& db)
+{
+    const auto rows = readRows(db, QStringLiteral("SELECT OPZ_FAKT, OPZ_DOSP FROM OPCI LIMIT 1"));
+    if (rows.isEmpty())
+        return {};
+    return {isoDate(rows[0][0]), isoDate(rows[0][1])};
+}
+
+void zapisiOpzDatume(QSqlDatabase& db, const QDate& izdaniDo, const QDate& nenaplaceniDo)
+{
+    execSql(db, QStringLiteral("UPDATE OPCI SET OPZ_FAKT = ?, OPZ_DOSP = ?"),
+            {storeDate(izdaniDo), storeDate(nenaplaceniDo)})
+        .finish();
+}
+
+QString nazivPrijavljenogOperatera(QSqlDatabase& db)
+{
+    return scalar(db, QStringLiteral("SELECT k.NAZIV_KOM FROM KOMINT k, OPCI o WHERE k.POR_BROJ = o.OIB_OP "
+                                     "AND TRIM(o.OIB_OP) <> '' LIMIT 1"))
+        .toString();
+}
+
+std::optional<std::pair<QString, QString>> kupacPoOibu(QSqlDatabase& db, const QString& porBroj)
+{
+    const auto rows =
+        readRows(db, QStringLiteral("SELECT POR_BROJ, NAZIV_KOM FROM KUPCI WHERE TRIM(POR_BROJ) = ? LIMIT 1"),
+                 {porBroj.trimmed()});
+    if (rows.isEmpty())
+        return std::nullopt;
+    return std::pair{rows[0][0].toString(), rows[0][1].toString()};
 }
 
 } // namespace tarvel::data

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QDate>
+#include <QHash>
+#include <QPair>
 #include <QSqlDatabase>
 #include <QString>
 #include <QVector>
@@ -26,13 +28,45 @@ struct OpzStatRed
     QString nazivKupca;
 };
 
+// A ledger charge as the OPZ-STAT-1 report reads it (amounts in the report's currency).
+struct OpzZaduzenje
+{
+    QString porBroj;
+    QString brojDok;
+    QDate datDokum;
+    QDate datDosp;
+    double iznos = 0;
+    double pdv = 0;
+    double potrazuje = 0;
+};
+
+// Payments per document (POR_BROJ, BROJ_DOK).
+using OpzUplate = QHash<QPair<QString, QString>, double>;
+
+// The charges issued up to `izdaniDo` and due up to `nenaplaceniDo`, ordered by POR_BROJ and
+// DAT_DOSP (then as written), and the payments per document booked up to `nenaplaceniDo`.
+QVector<OpzZaduzenje> opzZaduzenja(QSqlDatabase& db, const QDate& izdaniDo, const QDate& nenaplaceniDo);
+OpzUplate opzUplate(QSqlDatabase& db, const QDate& nenaplaceniDo);
+
 // Every OPZSTAT row sorted by POR_BROJ, rows of one customer in the order they were written.
 QVector<OpzStatRed> procitajOpzStat(QSqlDatabase& db);
 
-// Replaces the contents of OPZSTAT by `rows`, in one transaction.
-void zamijeniOpzStat(QSqlDatabase& db, const QVector<OpzStatRed>& rows);
+// Replaces the contents of OPZSTAT by `rows`, in one transaction; with `datumi`, the two dates of
+// OPCI are stored in the same transaction.
+void zamijeniOpzStat(QSqlDatabase& db, const QVector<OpzStatRed>& rows,
+                     std::optional<std::pair<QDate, QDate>> datumi = std::nullopt);
 
 // "DELETE FROM OPZSTAT".
 void obrisiOpzStat(QSqlDatabase& db);
+
+// The two reporting dates kept in OPCI (OPZ_FAKT, OPZ_DOSP); invalid when empty.
+std::pair<QDate, QDate> procitajOpzDatume(QSqlDatabase& db);
+void zapisiOpzDatume(QSqlDatabase& db, const QDate& izdaniDo, const QDate& nenaplaceniDo);
+
+// The name of the operator whose OIB is OPCI.OIB_OP in KOMINT; empty when there is none.
+QString nazivPrijavljenogOperatera(QSqlDatabase& db);
+
+// The customer's stored POR_BROJ and NAZIV_KOM in KUPCI; nothing when no customer has that number.
+std::optional<std::pair<QString, QString>> kupacPoOibu(QSqlDatabase& db, const QString& porBroj);
 
 } // namespace tarvel::data

@@ -1,6 +1,7 @@
 // The OPZ-STAT-1 rules without a window: reporting dates, value formats and the e-filing document.
 #include "core/errors.h"
 #include "opz/opzxml.h"
+#include "opz/popuni.h"
 #include "opz/razdoblje.h"
 #include "opzfixture.h"
 
@@ -49,6 +50,11 @@ OpzXmlUlaz ulazPrimjera()
     return u;
 }
 
+QString broj(double v)
+{
+    return QString::number(qint64(v));
+}
+
 QByteArray procitaj(const QString& path)
 {
     QFile f(path);
@@ -80,6 +86,10 @@ private Q_SLOTS:
     void vrijednostIzvanPravilaNistaNeZapisuje();
     void neobaveznoIzostavljeno();
     void mapaKojaNePostoji();
+    void oznakaPoreznogBroja_data();
+    void oznakaPoreznogBroja();
+    void redoviIzvjesca_data();
+    void redoviIzvjesca();
 };
 
 void TestOpzLogic::predloziRazdoblje_data()
@@ -426,6 +436,110 @@ void TestOpzLogic::mapaKojaNePostoji()
                  qPrintable(e.message()));
     }
     QVERIFY(!QFile::exists(path));
+}
+
+void TestOpzLogic::oznakaPoreznogBroja_data()
+{
+    QTest::addColumn<QString>("porBroj");
+    QTest::addColumn<QString>("vk");
+    QTest::newRow("HR") << "HR12345678901"
+                        << "2";
+    QTest::newRow("DE") << "DE123456789"
+                        << "2";
+    QTest::newRow("OIB") << "12345678903"
+                         << "1";
+    QTest::newRow("blanks first") << " A T U12345678"
+                                  << "2";
+    QTest::newRow("lower case") << "si12345678"
+                                << "2";
+    QTest::newRow("outside the EU") << "CH123456789"
+                                    << "1";
+    QTest::newRow("GB as listed") << "GB123456789"
+                                  << "2";
+    QTest::newRow("empty") << ""
+                           << "1";
+}
+
+void TestOpzLogic::oznakaPoreznogBroja()
+{
+    QFETCH(QString, porBroj);
+    QFETCH(QString, vk);
+    QCOMPARE(OznakaPoreznogBroja(porBroj), vk);
+}
+
+void TestOpzLogic::redoviIzvjesca_data()
+{
+    // Charges "POR;DOK;DAT_DOSP;POTRAZUJE" in the selection's order; payments "POR;DOK;DUGUJE" up to D2;
+    // rows "POR;RBR;DOK;BRDANA;PLIZNOS;NEPLIZNOS" (PLIZNOS empty: no payments).
+    QTest::addColumn<QStringList>("zaduzenja");
+    QTest::addColumn<QStringList>("uplate");
+    QTest::addColumn<QStringList>("redovi");
+    QTest::newRow("unpaid, 30 days") << QStringList{"A;1;31.03.2014;100"} << QStringList{}
+                                     << QStringList{"A;1;1;30;;100.00"};
+    QTest::newRow("paid by D2 not listed")
+        << QStringList{"A;1;01.03.2014;100"} << QStringList{"A;1;100"} << QStringList{};
+    QTest::newRow("partly paid") << QStringList{"A;1;01.03.2014;1250"} << QStringList{"A;1;500"}
+                                 << QStringList{"A;1;1;60;500.00;750.00"};
+    QTest::newRow("RBR 1 and 3") << QStringList{"A;1;01.03.2014;100", "A;2;02.03.2014;200",
+                                                "A;3;03.03.2014;300"}
+                                 << QStringList{"A;2;200"}
+                                 << QStringList{"A;1;1;60;;100.00", "A;3;3;58;;300.00"};
+    QTest::newRow("RBR restarts per customer")
+        << QStringList{"A;1;01.03.2014;100", "B;1;01.03.2014;100", "B;2;01.04.2014;100"} << QStringList{}
+        << QStringList{"A;1;1;60;;100.00", "B;1;1;60;;100.00", "B;2;2;29;;100.00"};
+    QTest::newRow("overpaid gives no row") << QStringList{"A;1;01.03.2014;125", "A;2;01.03.2014;50"}
+                                           << QStringList{"A;1;130"} << QStringList{"A;2;2;60;;50.00"};
+    QTest::newRow("reversed gives no row")
+        << QStringList{"A;5;03.03.2014;750", "A;5;03.03.2014;-750"} << QStringList{} << QStringList{};
+    QTest::newRow("reversed and paid gives no row")
+        << QStringList{"A;5;03.03.2014;750", "A;5;03.03.2014;-750"} << QStringList{"A;5;750"}
+        << QStringList{};
+    QTest::newRow("payment without charge")
+        << QStringList{"A;1;01.03.2014;100"} << QStringList{"A;9;40"} << QStringList{"A;1;1;60;;100.00"};
+    QTest::newRow("two charge rows, the document's payments on each")
+        << QStringList{"A;7;01.03.2014;300", "A;7;01.03.2014;100"} << QStringList{"A;7;50"}
+        << QStringList{"A;1;7;60;50.00;250.00", "A;2;7;60;50.00;50.00"};
+    QTest::newRow("cent remainder kept") << QStringList{"A;1;01.03.2014;100"} << QStringList{"A;1;99.99"}
+                                         << QStringList{"A;1;1;60;99.99;0.01"};
+    QTest::newRow("below half a cent settles")
+        << QStringList{"A;1;01.03.2014;100"} << QStringList{"A;1;99.996"} << QStringList{};
+}
+
+void TestOpzLogic::redoviIzvjesca()
+{
+    QFETCH(QStringList, zaduzenja);
+    QFETCH(QStringList, uplate);
+    QFETCH(QStringList, redovi);
+    QVector<OpzZaduzenje> z;
+    for (const QString& t : zaduzenja) {
+        const QStringList f = t.split(QLatin1Char(';'));
+        OpzZaduzenje c;
+        c.porBroj = f[0];
+        c.brojDok = f[1];
+        c.datDosp = d(qPrintable(f[2]));
+        c.datDokum = c.datDosp.addDays(-30);
+        c.potrazuje = f[3].toDouble();
+        c.pdv = c.potrazuje / 5;
+        c.iznos = c.potrazuje - c.pdv;
+        z << c;
+    }
+    OpzUplate u;
+    for (const QString& t : uplate) {
+        const QStringList f = t.split(QLatin1Char(';'));
+        u[{f[0], f[1]}] += f[2].toDouble();
+    }
+    QStringList got;
+    for (const OpzStatRed& r : izracunajOpzRedove(z, u, {d("31.03.2014"), d("30.04.2014")})) {
+        got << QStringList{r.porBroj,
+                           broj(r.rbr),
+                           r.brojDok,
+                           broj(r.brDana),
+                           r.plIznos ? iznosXml(uCente(*r.plIznos)) : QString(),
+                           iznosXml(uCente(r.neplIznos))}
+                   .join(QLatin1Char(';'));
+        QCOMPARE(r.vk, QStringLiteral("1"));
+    }
+    QCOMPARE(got, redovi);
 }
 
 QTEST_GUILESS_MAIN(TestOpzLogic)
