@@ -49,36 +49,6 @@ QVector<OpzStatRed> procitajOpzStat(QSqlDatabase& db)
     return out;
 }
 
-QVector<OpzZaduzenje> opzZaduzenja(QSqlDatabase& db, const QDate& izdaniDo, const QDate& nenaplaceniDo)
-{
-    // The day after each bound, so a stored time of day cannot drop the bound's own day.
-    const auto rows =
-        readRows(db,
-                 QStringLiteral("SELECT POR_BROJ, BROJ_DOK, DAT_DOKUM, DAT_DOSP, IZNOS, PDV, POTRAZUJE "
-                                "FROM PROMETNA WHERE DAT_DOKUM < ? AND VK = 'Z' AND DAT_DOSP < ? "
-                                "ORDER BY POR_BROJ, DAT_DOSP, AUTOKEY"),
-                 {storeDate(izdaniDo.addDays(1)), storeDate(nenaplaceniDo.addDays(1))});
-    QVector<OpzZaduzenje> out;
-    out.reserve(rows.size());
-    for (const auto& r : rows)
-        out.append(OpzZaduzenje{r[0].toString(), r[1].toString(), isoDate(r[2]), isoDate(r[3]),
-                                r[4].toDouble(), r[5].toDouble(), r[6].toDouble()});
-    return out;
-}
-
-OpzUplate opzUplate(QSqlDatabase& db, const QDate& nenaplaceniDo)
-{
-    const auto rows = readRows(db,
-                               QStringLiteral("SELECT POR_BROJ, BROJ_DOK, SUM(DUGUJE) FROM PROMETNA "
-                                              "WHERE VK = 'N' AND DAT_DOKUM < ? GROUP BY POR_BROJ, BROJ_DOK"),
-                               {storeDate(nenaplaceniDo.addDays(1))});
-    OpzUplate out;
-    out.reserve(rows.size());
-    for (const auto& r : rows)
-        out.insert({r[0].toString(), r[1].toString()}, r[2].toDouble());
-    return out;
-}
-
 void zamijeniOpzStat(QSqlDatabase& db, const QVector<OpzStatRed>& rows,
                      std::optional<std::pair<QDate, QDate>> datumi)
 {

@@ -43,11 +43,6 @@ struct OpzZaduzenje
 // Payments per document (POR_BROJ, BROJ_DOK).
 using OpzUplate = QHash<QPair<QString, QString>, double>;
 
-// The charges issued up to `izdaniDo` and due up to `nenaplaceniDo`, ordered by POR_BROJ and
-// DAT_DOSP (then as written), and the payments per document booked up to `nenaplaceniDo`.
-QVector<OpzZaduzenje> opzZaduzenja(QSqlDatabase& db, const QDate& izdaniDo, const QDate& nenaplaceniDo);
-OpzUplate opzUplate(QSqlDatabase& db, const QDate& nenaplaceniDo);
-
 // Every OPZSTAT row sorted by POR_BROJ, rows of one customer in the order they were written.
 QVector<OpzStatRed> procitajOpzStat(QSqlDatabase& db);
 

@@ -1,5 +1,6 @@
 #include "opz/popuni.h"
 
+#include "data/ledger.h"
 #include "data/tdm.h"
 #include "opz/opzxml.h"
 
@@ -71,9 +72,26 @@ QVector<data::OpzStatRed> izracunajOpzRedove(const QVector<OpzZaduzenje>& zaduze
 void PopuniOPZStat(data::TDM& dm, const OpzDatumi& datumi)
 {
     QSqlDatabase& db = dm.connection();
-    const QVector<data::OpzStatRed> redovi =
-        izracunajOpzRedove(data::opzZaduzenja(db, datumi.izdaniDo, datumi.nenaplaceniDo),
-                           data::opzUplate(db, datumi.nenaplaceniDo), datumi);
+    // Kuna entries are shown in euro when the report's date is past the changeover.
+    data::LedgerBounds naplate;
+    naplate.kind = QStringLiteral("N");
+    naplate.documentTo = datumi.nenaplaceniDo;
+    naplate.referenceDate = datumi.nenaplaceniDo;
+    data::LedgerBounds zaduzenja = naplate;
+    zaduzenja.kind = QStringLiteral("Z");
+    zaduzenja.documentTo = datumi.izdaniDo;
+    zaduzenja.dueTo = datumi.nenaplaceniDo;
+
+    QVector<OpzZaduzenje> z;
+    const QVector<data::LedgerEntry> stavke =
+        data::ledgerEntries(db, zaduzenja, data::EntryOrder::CustomerByDue);
+    z.reserve(stavke.size());
+    for (const data::LedgerEntry& e : stavke)
+        z.append(OpzZaduzenje{e.porBroj, e.brojDok, e.datDokum, e.datDosp, e.iznos, e.pdv, e.potrazuje});
+    OpzUplate u;
+    for (const data::DocumentSums& s : data::documentSums(db, naplate))
+        u.insert({s.porBroj, s.brojDok}, s.duguje);
+    const QVector<data::OpzStatRed> redovi = izracunajOpzRedove(z, u, datumi);
     data::zamijeniOpzStat(db, redovi, std::pair{datumi.izdaniDo, datumi.nenaplaceniDo});
 }
 
