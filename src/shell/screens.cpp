@@ -1,17 +1,17 @@
-#include "app/screens.h"
+#include "shell/screens.h"
 
-#include "app/osnovnaforma.h"
-#include "app/prijavaprostora.h"
 #include "invoicing/formaracuna.h"
 #include "master/master.h"
 #include "master/opcaforma.h"
 #include "opz/topzforma.h"
 #include "receivables/parties.h"
+#include "shell/osnovnaforma.h"
+#include "shell/prijavaprostora.h"
 
 #include <QLabel>
 #include <QTimer>
 
-namespace tarvel::app {
+namespace tarvel::shell {
 
 void installScreens(TOsnovnaForma& w)
 {
@@ -40,4 +40,4 @@ void installScreens(TOsnovnaForma& w)
     master::TOpcaForma::setPremisesRegistration(prijaviProstorSaZaslona);
 }
 
-} // namespace tarvel::app
+} // namespace tarvel::shell
