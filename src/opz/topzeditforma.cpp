@@ -1,12 +1,13 @@
 #include "opz/topzeditforma.h"
 
+#include "app/guarded.h"
+#include "app/keys.h"
 #include "app/poruka.h"
 #include "core/clock.h"
 #include "core/errors.h"
 #include "core/format.h"
 #include "data/opzstat.h"
 #include "data/tdm.h"
-#include "master/ui.h"
 #include "receivables/parties.h"
 
 #include <QDateEdit>
@@ -139,7 +140,7 @@ TOPZEDitForma::TOPZEDitForma(QWidget* owner, Nacin nacin) : QDialog(owner), m_na
     connect(zatvori, &QPushButton::clicked, this, &QDialog::reject);
     for (QWidget* w : findChildren<QWidget*>())
         w->installEventFilter(this);
-    new master::KeyRouter(this, [this](QObject*, QKeyEvent* e) { return onKey(e); });
+    new app::KeyRouter(this, [this](QObject*, QKeyEvent* e) { return onKey(e); });
 
     data::TableObject* t = TDM::instance()->OPZTable;
     if (nacin == Nacin::Nova) {
@@ -272,7 +273,7 @@ bool TOPZEDitForma::zapamti()
         vrijednosti[QString::fromLatin1(p.stupac)] = p.cijeli ? *v : Zaokruzi(*v);
     }
     bool ok = false;
-    master::guarded(this, [&] {
+    app::guarded(this, [&] {
         data::TableObject* t = TDM::instance()->OPZTable;
         if (m_nacin == Nacin::Nova)
             t->append();
@@ -303,7 +304,7 @@ bool TOPZEDitForma::onKey(QKeyEvent* e)
         izaberiKupca();
         return true;
     }
-    if (e->key() == Qt::Key_F9 || (master::isEnter(e) && m_neplIznos->hasFocus())) {
+    if (e->key() == Qt::Key_F9 || (app::isEnter(e) && m_neplIznos->hasFocus())) {
         if (e->key() == Qt::Key_F9 &&
             (m_oib->text().trimmed().isEmpty() || m_brojDok->text().trimmed().isEmpty()))
             return true;
@@ -311,7 +312,7 @@ bool TOPZEDitForma::onKey(QKeyEvent* e)
             accept();
         return true;
     }
-    if (master::isEnter(e)) {
+    if (app::isEnter(e)) {
         focusNextChild(); // a Tab move, so leaving the field is checked as for Tab
         return true;
     }

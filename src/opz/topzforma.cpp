@@ -1,7 +1,11 @@
 #include "opz/topzforma.h"
 
+#include "app/grid.h"
+#include "app/guarded.h"
 #include "app/idlewatcher.h"
+#include "app/keys.h"
 #include "app/poruka.h"
+#include "app/waitcursor.h"
 #include "app/zvuk.h"
 #include "core/clock.h"
 #include "core/errors.h"
@@ -10,7 +14,6 @@
 #include "data/opzstat.h"
 #include "data/tdm.h"
 #include "master/opci.h"
-#include "master/ui.h"
 #include "opz/opzxml.h"
 #include "opz/popuni.h"
 #include "opz/topzeditforma.h"
@@ -21,7 +24,6 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFocusEvent>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -66,13 +68,6 @@ bool izlazak(QEvent* e)
            r == Qt::ShortcutFocusReason;
 }
 
-// The wait cursor while the report is computed.
-struct Cekanje
-{
-    Cekanje() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~Cekanje() { QGuiApplication::restoreOverrideCursor(); }
-};
-
 } // namespace
 
 void TOPZForma::setDijalogSpremanja(DijalogSpremanja d)
@@ -88,11 +83,7 @@ TOPZForma::TOPZForma(QWidget* owner) : QDialog(owner)
 
     m_grid = new QTableView(this);
     m_grid->setObjectName(QStringLiteral("grid"));
-    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_grid->verticalHeader()->hide();
-    m_model = new master::GridModel(t, this);
+    m_model = new app::GridModel(t, this);
     m_model->setColumns(
         {QStringLiteral("POR_BROJ"), QStringLiteral("NAZIV_KUP"), QStringLiteral("VK"), QStringLiteral("RBR"),
          QStringLiteral("BROJ_DOK"), QStringLiteral("DAT_DOKUM"), QStringLiteral("DAT_DOSP"),
@@ -105,7 +96,7 @@ TOPZForma::TOPZForma(QWidget* owner) : QDialog(owner)
          QStringLiteral("Neplaćeni dio")});
     for (const char* c : {"IZNOS", "PDV", "UKIZNOS", "PLIZNOS", "NEPLIZNOS", "BRDANA", "RBR"})
         m_model->setAlignment(QString::fromLatin1(c), Qt::AlignRight | Qt::AlignVCenter);
-    master::povezi(m_grid, m_model);
+    app::bindGrid(m_grid, m_model);
     m_grid->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
 
     m_izdaniDo = new QDateEdit(this);
@@ -159,9 +150,9 @@ TOPZForma::TOPZForma(QWidget* owner) : QDialog(owner)
     h->addLayout(desno);
 
     connect(m_grid, &QAbstractItemView::doubleClicked, this, &TOPZForma::izmijeniStavku);
-    new master::KeyRouter(this, [this](QObject* target, QKeyEvent* e) { return onKey(target, e); });
+    new app::KeyRouter(this, [this](QObject* target, QKeyEvent* e) { return onKey(target, e); });
 
-    master::guarded(this, [&] {
+    app::guarded(this, [&] {
         t->setSort(QStringLiteral("POR_BROJ"));
         t->open();
         t->first();
@@ -267,8 +258,8 @@ void TOPZForma::napustenNenaplaceniDo()
     }
     m_uProvjeri = true;
     bool ok = false;
-    master::guarded(this, [&] {
-        Cekanje c;
+    app::guarded(this, [&] {
+        app::WaitCursor cekanje;
         PopuniOPZStat(*TDM::instance(), datumi());
         TDM::instance()->OPZTable->refresh();
         TDM::instance()->OPZTable->first();
@@ -285,7 +276,7 @@ void TOPZForma::novaStavka()
 {
     if (m_biranje)
         return;
-    master::guarded(this, [this] {
+    app::guarded(this, [this] {
         TOPZEDitForma f(this, TOPZEDitForma::Nacin::Nova);
         f.exec();
     });
@@ -296,7 +287,7 @@ void TOPZForma::izmijeniStavku()
 {
     if (m_biranje || prazno())
         return;
-    master::guarded(this, [this] {
+    app::guarded(this, [this] {
         TOPZEDitForma f(this, TOPZEDitForma::Nacin::Izmjena);
         f.exec();
     });
@@ -310,14 +301,14 @@ void TOPZForma::brisiStavku()
     data::TableObject* t = TDM::instance()->OPZTable;
     if (Poruka::ask(this, QStringLiteral("Stvarno želite obrisati dokument ") +
                               t->asString(QStringLiteral("BROJ_DOK")) + QStringLiteral(" ?")))
-        master::guarded(this, [t] { t->remove(); });
+        app::guarded(this, [t] { t->remove(); });
 }
 
 void TOPZForma::tiskaj()
 {
     if (m_biranje || prazno())
         return;
-    master::guarded(this, [this] {
+    app::guarded(this, [this] {
         QSqlDatabase& db = TDM::instance()->connection();
         reports::OpzIspisPodaci p;
         TDM::instance()->OpcaTable->open();
@@ -337,7 +328,7 @@ void TOPZForma::noviOpz()
         return;
     if (!Poruka::ask(this, QStringLiteral("Stvarno želite generirati novi OPZ-STAT-1 \robrazac? ")))
         return;
-    master::guarded(this, [this] {
+    app::guarded(this, [this] {
         QSqlDatabase& db = TDM::instance()->connection();
         data::Transaction unit(db);
         data::obrisiOpzStat(db);
@@ -357,7 +348,7 @@ void TOPZForma::brisiOpz()
         return;
     if (!Poruka::ask(this, QStringLiteral("Stvarno želite obrisati ovaj cijeli OPZ-STAT-1 \robrazac ? ")))
         return;
-    master::guarded(this, [] {
+    app::guarded(this, [] {
         data::obrisiOpzStat(TDM::instance()->connection());
         TDM::instance()->OPZTable->refresh();
     });
@@ -399,7 +390,7 @@ bool TOPZForma::onKey(QObject* target, QKeyEvent* e)
         return true;
     }
     if (m_biranje) {
-        if (master::isEnter(e) && (target == m_izdaniDo || target == m_nenaplaceniDo)) {
+        if (app::isEnter(e) && (target == m_izdaniDo || target == m_nenaplaceniDo)) {
             if (target == m_izdaniDo)
                 m_nenaplaceniDo->setFocus(Qt::TabFocusReason);
             else

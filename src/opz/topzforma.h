@@ -10,7 +10,7 @@ class QKeyEvent;
 class QPushButton;
 class QTableView;
 
-namespace tarvel::master {
+namespace tarvel::app {
 class GridModel;
 }
 
@@ -54,7 +54,7 @@ private:
     bool prazno() const;
 
     QTableView* m_grid;
-    master::GridModel* m_model;
+    app::GridModel* m_model;
     QDateEdit* m_izdaniDo;
     QDateEdit* m_nenaplaceniDo;
     QList<QPushButton*> m_akcije;
