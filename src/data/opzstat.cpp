@@ -101,21 +101,4 @@ void zapisiOpzDatume(QSqlDatabase& db, const QDate& izdaniDo, const QDate& nenap
         .finish();
 }
 
-QString nazivPrijavljenogOperatera(QSqlDatabase& db)
-{
-    return scalar(db, QStringLiteral("SELECT k.NAZIV_KOM FROM KOMINT k, OPCI o WHERE k.POR_BROJ = o.OIB_OP "
-                                     "AND TRIM(o.OIB_OP) <> '' LIMIT 1"))
-        .toString();
-}
-
-std::optional<std::pair<QString, QString>> kupacPoOibu(QSqlDatabase& db, const QString& porBroj)
-{
-    const auto rows =
-        readRows(db, QStringLiteral("SELECT POR_BROJ, NAZIV_KOM FROM KUPCI WHERE TRIM(POR_BROJ) = ? LIMIT 1"),
-                 {porBroj.trimmed()});
-    if (rows.isEmpty())
-        return std::nullopt;
-    return std::pair{rows[0][0].toString(), rows[0][1].toString()};
-}
-
 } // namespace tarvel::data

@@ -58,10 +58,4 @@ void obrisiOpzStat(QSqlDatabase& db);
 std::pair<QDate, QDate> procitajOpzDatume(QSqlDatabase& db);
 void zapisiOpzDatume(QSqlDatabase& db, const QDate& izdaniDo, const QDate& nenaplaceniDo);
 
-// The name of the operator whose OIB is OPCI.OIB_OP in KOMINT; empty when there is none.
-QString nazivPrijavljenogOperatera(QSqlDatabase& db);
-
-// The customer's stored POR_BROJ and NAZIV_KOM in KUPCI; nothing when no customer has that number.
-std::optional<std::pair<QString, QString>> kupacPoOibu(QSqlDatabase& db, const QString& porBroj);
-
 } // namespace tarvel::data

@@ -6,7 +6,7 @@
 #include "core/clock.h"
 #include "core/errors.h"
 #include "core/format.h"
-#include "data/opzstat.h"
+#include "data/lookups.h"
 #include "data/tdm.h"
 #include "receivables/parties.h"
 
@@ -208,9 +208,10 @@ void TOPZEDitForma::napustenOib()
     const QString oib = m_oib->text().trimmed();
     if (oib.isEmpty()) {
         m_oib->setFocus();
-    } else if (const auto kupac = data::kupacPoOibu(TDM::instance()->connection(), oib)) {
-        m_oib->setText(kupac->first);
-        m_naziv->setText(kupac->second);
+    } else if (const auto kupac =
+                   data::partyByOib(TDM::instance()->connection(), QStringLiteral("KUPCI"), oib)) {
+        m_oib->setText(kupac->value(QStringLiteral("POR_BROJ")).toString());
+        m_naziv->setText(kupac->value(QStringLiteral("NAZIV_KOM")).toString());
         if (!m_vk->hasFocus())
             m_vk->setFocus();
     } else {

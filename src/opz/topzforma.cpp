@@ -11,6 +11,7 @@
 #include "core/errors.h"
 #include "core/format.h"
 #include "core/paths.h"
+#include "data/lookups.h"
 #include "data/opzstat.h"
 #include "data/tdm.h"
 #include "master/opci.h"
@@ -315,7 +316,9 @@ void TOPZForma::tiskaj()
         p.tvrtka = master::procitajOpci(*TDM::instance()->OpcaTable);
         p.datumi = datumi();
         p.redovi = data::procitajOpzStat(db);
-        p.operater = data::nazivPrijavljenogOperatera(db);
+        const auto operater = data::partyByOib(db, QStringLiteral("KOMINT"),
+                                               data::companyValue(db, QStringLiteral("OIB_OP")).toString());
+        p.operater = operater ? operater->value(QStringLiteral("NAZIV_KOM")).toString() : QString();
         p.danas = Clock::today();
         reports::TIspisOPZReport layout(p);
         reports::showPreview(layout, this);

@@ -4,6 +4,7 @@
 #include "master/master.h"
 #include "master/opcaforma.h"
 #include "opz/topzforma.h"
+#include "receivables/dnevnikforma.h"
 #include "receivables/parties.h"
 #include "shell/osnovnaforma.h"
 #include "shell/prijavaprostora.h"
@@ -31,6 +32,7 @@ void installScreens(TOsnovnaForma& w)
     w.setOpener(Ekran::Kupci, receivables::KupciIKartice);
     w.setOpener(Ekran::Operateri, receivables::Operateri);
     w.setOpener(Ekran::Opz, opz::otvoriOPZ);
+    w.setOpener(Ekran::Izvjestaji, receivables::otvoriDnevnik);
     w.setOperatorChooser([](QWidget* owner) {
         const receivables::PartyChoice c = receivables::IzaberiOperateraZaPrijavu(owner);
         return IzabraniKomitent{c.oib, c.naziv};
