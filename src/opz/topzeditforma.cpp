@@ -62,10 +62,14 @@ TOPZEDitForma::TOPZEDitForma(QWidget* owner, Nacin nacin) : QDialog(owner), m_na
     m_izbor->setObjectName(QStringLiteral("izbor"));
     m_izbor->setFocusPolicy(Qt::NoFocus);
     m_izbor->setAutoDefault(false);
+    m_izbor->setFixedWidth(m_izbor->fontMetrics().horizontalAdvance(QStringLiteral("??")) + 16);
     m_naziv = new QLineEdit(this);
     m_naziv->setObjectName(QStringLiteral("naziv"));
     m_naziv->setReadOnly(true);
     m_naziv->setFocusPolicy(Qt::NoFocus);
+    m_naziv->setMinimumWidth(m_naziv->fontMetrics().horizontalAdvance(QLatin1Char('x')) * 40);
+    // A long name shows from its beginning.
+    connect(m_naziv, &QLineEdit::textChanged, m_naziv, [this] { m_naziv->setCursorPosition(0); });
     m_vk = new QLineEdit(this);
     m_vk->setObjectName(QStringLiteral("vk"));
     m_vk->setMaxLength(1);

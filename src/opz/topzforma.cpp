@@ -79,7 +79,7 @@ void TOPZForma::setDijalogSpremanja(DijalogSpremanja d)
 TOPZForma::TOPZForma(QWidget* owner) : QDialog(owner)
 {
     setWindowTitle(QStringLiteral("OPZ-STAT-1 - pregled nenaplaćenih računa"));
-    resize(1180, 600);
+    resize(1280, 620);
     data::TableObject* t = TDM::instance()->OPZTable;
 
     m_grid = new QTableView(this);
@@ -98,7 +98,24 @@ TOPZForma::TOPZForma(QWidget* owner) : QDialog(owner)
     for (const char* c : {"IZNOS", "PDV", "UKIZNOS", "PLIZNOS", "NEPLIZNOS", "BRDANA", "RBR"})
         m_model->setAlignment(QString::fromLatin1(c), Qt::AlignRight | Qt::AlignVCenter);
     app::bindGrid(m_grid, m_model);
-    m_grid->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    // Widths from the headings and the widest values, so no heading or amount is cut; the name column
+    // takes what is left.
+    m_grid->setWordWrap(false);
+    const QFontMetrics fm = m_grid->fontMetrics();
+    const QString uzorci[] = {QStringLiteral("HR12345678901"),
+                              QString(),
+                              QStringLiteral("2"),
+                              QStringLiteral("999"),
+                              QStringLiteral("12345/POSL12/12"),
+                              QStringLiteral("31.12.2014"),
+                              QStringLiteral("31.12.2014"),
+                              QStringLiteral("9999")};
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        const QString uzorak = c < 8 ? uzorci[c] : QStringLiteral("999.999.999,99");
+        const int w = qMax(fm.horizontalAdvance(m_model->headerData(c, Qt::Horizontal).toString()),
+                           fm.horizontalAdvance(uzorak));
+        m_grid->setColumnWidth(c, c == 1 ? 240 : w + 18);
+    }
 
     m_izdaniDo = new QDateEdit(this);
     m_izdaniDo->setObjectName(QStringLiteral("izdaniDo"));

@@ -79,8 +79,9 @@ TIspisOPZReport::TIspisOPZReport(const OpzIspisPodaci& p)
     }
     setSource(std::make_shared<ListSource>(rows));
 
+    // Inside its column, clear of the rules on either side.
     auto at = [](Item& item, int stupac, double y, double h) -> Item& {
-        return item.at(Stupci[stupac].x, y, Stupci[stupac].w, h);
+        return item.at(Stupci[stupac].x + 0.6, y, Stupci[stupac].w - 1.2, h);
     };
     auto cents = [](qint64 c) { return QVariant(double(c) / 100.0); };
 
@@ -149,14 +150,20 @@ TIspisOPZReport::TIspisOPZReport(const OpzIspisPodaci& p)
     };
     auto& ch = columnHeader(17);
     for (int i = 0; i <= NEPLACENO; ++i) {
-        at(ch.label(naslovi[i]), i, 0, 12)
+        ch.label(naslovi[i])
+            .at(Stupci[i].x, 0, Stupci[i].w, 12)
             .center()
             .wrap()
             .framed()
-            .size(6.5)
+            .size(6)
             .bold()
             .name("naslov" + QString::number(i));
-        at(ch.label(brojevi[i]), i, 12, 4).center().framed().size(6.5).name("stupac" + QString::number(i));
+        ch.label(brojevi[i])
+            .at(Stupci[i].x, 12, Stupci[i].w, 4)
+            .center()
+            .framed()
+            .size(6)
+            .name("stupac" + QString::number(i));
     }
 
     // A ruled line between customers, from the second one on.
@@ -213,34 +220,38 @@ TIspisOPZReport::TIspisOPZReport(const OpzIspisPodaci& p)
         .size(9)
         .bold();
     const double x3 = 60;
-    s.label(QStringLiteral("r.b.")).at(x3, 17, 12, 8).center().framed().bold();
-    s.label(QStringLiteral("UKUPAN IZNOS RAČUNA SA PDV-om")).at(x3 + 12, 17, 50, 8).center().framed().bold();
-    s.label(QStringLiteral("IZNOS PDV-a")).at(x3 + 62, 17, 50, 8).center().framed().bold();
-    s.label(QStringLiteral("1")).at(x3, 25, 12, 4).center().framed();
-    s.label(QStringLiteral("2")).at(x3 + 12, 25, 50, 4).center().framed();
-    s.label(QStringLiteral("3")).at(x3 + 62, 25, 50, 4).center().framed();
-    s.label(QStringLiteral("1")).at(x3, 29, 12, 5).center().framed();
+    const double sirine[] = {12, 55, 55};
+    const QString iii[] = {QStringLiteral("r.b."), QStringLiteral("UKUPAN IZNOS RAČUNA SA PDV-om"),
+                           QStringLiteral("IZNOS PDV-a")};
+    double x = x3;
+    for (int i = 0; i < 3; ++i) {
+        s.frame(x, 17, sirine[i], 8);
+        s.frame(x, 25, sirine[i], 4);
+        s.frame(x, 29, sirine[i], 5);
+        s.label(iii[i]).at(x + 1, 17.5, sirine[i] - 2, 7).center().wrap().bold();
+        s.label(QString::number(i + 1)).at(x + 1, 25.2, sirine[i] - 2, 3.6).center();
+        x += sirine[i];
+    }
+    s.label(QStringLiteral("1")).at(x3 + 1, 29.5, sirine[0] - 2, 4.5).center();
     s.field([v = cents(ukupno.neplIznos)](const Context&) { return v; }, Iznos)
-        .at(x3 + 12, 29, 50, 5)
+        .at(x3 + sirine[0] + 1, 29.5, sirine[1] - 2, 4.5)
         .right()
-        .framed()
         .bold()
         .name("iiiUkupno");
     s.field([v = cents(ukupno.pdvNeplacenog())](const Context&) { return v; }, Iznos)
-        .at(x3 + 62, 29, 50, 5)
+        .at(x3 + sirine[0] + sirine[1] + 1, 29.5, sirine[2] - 2, 4.5)
         .right()
-        .framed()
         .bold()
         .name("iiiPdv");
     s.label(QStringLiteral("IV. Datum:")).at(0, 42, 60, 5).size(9).bold();
-    s.label(fmt::date(p.danas)).at(60, 42, 60, 5).size(9).name("datum");
-    s.label(QStringLiteral("V. Obračun sastavio ( ime i prezime )")).at(0, 50, 60, 5).size(9).bold();
+    s.label(fmt::date(p.danas)).at(80, 42, 60, 5).size(9).name("datum");
+    s.label(QStringLiteral("V. Obračun sastavio ( ime i prezime )")).at(0, 50, 78, 5).size(9).bold();
     s.label(p.operater.trimmed().isEmpty() ? QStringLiteral("Molim prijavite operatera !") : p.operater)
-        .at(60, 50, 120, 5)
+        .at(80, 50, 120, 5)
         .size(9)
         .name("operater");
     s.label(QStringLiteral("VI. Vlastoručni potpis:")).at(0, 58, 60, 5).size(9).bold();
-    s.line(60, 63, 150, 63);
+    s.line(80, 63, 170, 63);
 
     pageFooter(5).field([](const Context& c) { return c.pageText(); }).at(0, 0, 0, 4).right();
 }
