@@ -3,6 +3,7 @@
 #include "invoicing/formaracuna.h"
 #include "master/master.h"
 #include "master/opcaforma.h"
+#include "opz/topzforma.h"
 #include "receivables/dnevnikforma.h"
 #include "receivables/parties.h"
 #include "shell/osnovnaforma.h"
@@ -30,6 +31,7 @@ void installScreens(TOsnovnaForma& w)
     w.setOpener(Ekran::PostanskiBrojevi, master::otvoriPoste);
     w.setOpener(Ekran::Kupci, receivables::KupciIKartice);
     w.setOpener(Ekran::Operateri, receivables::Operateri);
+    w.setOpener(Ekran::Opz, opz::otvoriOPZ);
     w.setOpener(Ekran::Izvjestaji, receivables::otvoriDnevnik);
     w.setOperatorSignIn([](QWidget* owner) { receivables::PrijavaOperatera(owner, nullptr); });
     master::TOpcaForma::setOperatorRegister(
