@@ -5,7 +5,10 @@
 #include "invoicing/formaracuna.h"
 #include "master/master.h"
 #include "master/opcaforma.h"
+#include "receivables/karticakupcaforma.h"
+#include "receivables/komitentiforma.h"
 #include "receivables/parties.h"
+#include "receivables/privforma.h"
 
 #include <QLabel>
 #include <QTimer>
@@ -29,6 +32,10 @@ void installScreens(TOsnovnaForma& w)
     w.setOpener(Ekran::PostanskiBrojevi, master::otvoriPoste);
     w.setOpener(Ekran::Kupci, receivables::KupciIKartice);
     w.setOpener(Ekran::Operateri, receivables::Operateri);
+    w.setOpener(Ekran::Zaduzenja, receivables::otvoriZaduzenja);
+    w.setOpener(Ekran::Naplata, receivables::otvoriNaplatu);
+    for (auto kind : {receivables::PartyKind::Customers, receivables::PartyKind::Operators})
+        receivables::TKomitentiForma::setDefaultCardOpener(kind, receivables::otvoriKarticu);
     w.setOperatorChooser([](QWidget* owner) {
         const receivables::PartyChoice c = receivables::IzaberiOperateraZaPrijavu(owner);
         return IzabraniKomitent{c.oib, c.naziv};
