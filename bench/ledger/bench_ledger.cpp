@@ -1,6 +1,7 @@
 // The customer ledger on the 500,000-entry benchmark database: the customer card of a customer with
 // 2,000 entries, posting a batch of 1,000 payment lines, and the automatic distribution of a payment
 // over 1,000 open documents. Prints each figure beside its target and exits with 1 when one is missed.
+#include "benchdb.h"
 #include "core/errors.h"
 #include "core/paths.h"
 #include "data/ledger.h"
@@ -11,10 +12,7 @@
 #include "receivables/zatvaranje.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFileInfo>
-#include <QProcess>
 #include <QTableView>
 #include <algorithm>
 #include <cstdio>
@@ -99,21 +97,10 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const QString folder =
         argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/tarvel-bench-ledger");
-    Paths::setProgramFolder(folder);
-    TDM::setExecutableFileTime(1);
     bool ok = true;
     try {
-        if (!QFileInfo::exists(Paths::databaseFile())) {
-            // The data layer's benchmark generates the 500,000-entry database.
-            std::printf("generating the benchmark database with bench_data ...\n");
-            std::fflush(stdout);
-            const int rc = QProcess::execute(
-                QCoreApplication::applicationDirPath() + QStringLiteral("/bench_data"), {folder});
-            if (!QFileInfo::exists(Paths::databaseFile())) {
-                std::printf("bench_data failed (%d)\n", rc);
-                return 2;
-            }
-        }
+        if (tarvel::bench::ensureBenchDatabase(folder))
+            std::printf("generated the benchmark database in %s\n", qPrintable(folder));
         TDM tdm;
         tdm.create();
         QSqlDatabase& db = tdm.connection();
