@@ -1,7 +1,5 @@
 // The ledger's screens driven by keys from the real main window, wired the way the program wires it.
-#include "app/osnovnaforma.h"
 #include "app/poruka.h"
-#include "app/screens.h"
 #include "core/clock.h"
 #include "data/ledger.h"
 #include "data/store.h"
@@ -13,6 +11,8 @@
 #include "receivables/upiseditstavakaforma.h"
 #include "receivables/zatvaranjeforma.h"
 #include "reports/preview.h"
+#include "shell/osnovnaforma.h"
+#include "shell/screens.h"
 
 #include <QDateEdit>
 #include <QHeaderView>
@@ -64,7 +64,7 @@ class TestLedgerScreens : public QObject
     Q_OBJECT
     std::unique_ptr<PartyDb> db;
     std::unique_ptr<app::Poruka::Script> script;
-    std::unique_ptr<app::TOsnovnaForma> w;
+    std::unique_ptr<shell::TOsnovnaForma> w;
 
     QSqlDatabase& sql() { return db->tdm->connection(); }
     QVariant scalar(const QString& q, const QVariantList& b = {}) { return data::scalar(sql(), q, b); }
@@ -117,8 +117,8 @@ private Q_SLOTS:
         script = std::make_unique<app::Poruka::Script>();
         db->addParty(QStringLiteral("KUPCI"), Kupac, QStringLiteral("Kupac d.o.o."));
         db->addParty(QStringLiteral("KUPCI"), Drugi, QStringLiteral("Drugi obrt"));
-        w = std::make_unique<app::TOsnovnaForma>();
-        app::installScreens(*w);
+        w = std::make_unique<shell::TOsnovnaForma>();
+        shell::installScreens(*w);
         w->show();
     }
     void cleanup()

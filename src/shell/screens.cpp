@@ -1,7 +1,5 @@
-#include "app/screens.h"
+#include "shell/screens.h"
 
-#include "app/osnovnaforma.h"
-#include "app/prijavaprostora.h"
 #include "invoicing/formaracuna.h"
 #include "master/master.h"
 #include "master/opcaforma.h"
@@ -9,11 +7,13 @@
 #include "receivables/komitentiforma.h"
 #include "receivables/parties.h"
 #include "receivables/privforma.h"
+#include "shell/osnovnaforma.h"
+#include "shell/prijavaprostora.h"
 
 #include <QLabel>
 #include <QTimer>
 
-namespace tarvel::app {
+namespace tarvel::shell {
 
 void installScreens(TOsnovnaForma& w)
 {
@@ -45,4 +45,4 @@ void installScreens(TOsnovnaForma& w)
     master::TOpcaForma::setPremisesRegistration(prijaviProstorSaZaslona);
 }
 
-} // namespace tarvel::app
+} // namespace tarvel::shell
