@@ -1,11 +1,12 @@
 #include "receivables/karticakupcaforma.h"
 
+#include "app/guarded.h"
+#include "app/keys.h"
 #include "app/placement.h"
 #include "app/poruka.h"
 #include "core/clock.h"
 #include "core/format.h"
 #include "data/tdm.h"
-#include "master/ui.h"
 #include "receivables/komitenti.h"
 #include "receivables/komitentimodel.h"
 #include "receivables/ledgerreports.h"
@@ -241,22 +242,24 @@ TKarticaKupcaForma::TKarticaKupcaForma(const QString& oib, const QString& naziv,
     setLayout(left);
     resize(1180, 760);
 
-    connect(m_tiskanje, &QPushButton::clicked, this, [this] { ui::cuvaj([this] { tiskanje(); }); });
-    connect(m_storno, &QPushButton::clicked, this, [this] { ui::cuvaj([this] { storno(); }); });
-    connect(m_brisi, &QPushButton::clicked, this, [this] { ui::cuvaj([this] { brisi(); }); });
+    connect(m_tiskanje, &QPushButton::clicked, this, [this] { app::guarded(this, [this] { tiskanje(); }); });
+    connect(m_storno, &QPushButton::clicked, this, [this] { app::guarded(this, [this] { storno(); }); });
+    connect(m_brisi, &QPushButton::clicked, this, [this] { app::guarded(this, [this] { brisi(); }); });
     connect(m_zatvori, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_ispisiGraf, &QPushButton::clicked, this, [this] { ui::cuvaj([this] { ispisiGraf(); }); });
+    connect(m_ispisiGraf, &QPushButton::clicked, this,
+            [this] { app::guarded(this, [this] { ispisiGraf(); }); });
     connect(m_stavke->horizontalHeader(), &QHeaderView::sectionClicked, this,
-            [this](int s) { ui::cuvaj([this, s] { sortiraj(s); }); });
+            [this](int s) { app::guarded(this, [this, s] { sortiraj(s); }); });
     connect(m_dokumenti->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int s) {
         if (s == 1)
-            ui::cuvaj([this] { prebaciDokumente(); });
+            app::guarded(this, [this] { prebaciDokumente(); });
     });
     connect(m_stavke->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this] { ui::cuvaj([this] { naStavku(); }); });
+            [this] { app::guarded(this, [this] { naStavku(); }); });
     connect(m_dokumenti->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this] { ui::cuvaj([this] { naDokument(); }); });
-    connect(m_dokumenti, &QTableView::clicked, this, [this] { ui::cuvaj([this] { klikDokumenta(); }); });
+            [this] { app::guarded(this, [this] { naDokument(); }); });
+    connect(m_dokumenti, &QTableView::clicked, this,
+            [this] { app::guarded(this, [this] { klikDokumenta(); }); });
     connect(m_stavkeDokumenta, &QTableView::clicked, this, [this] { klikStavkeDokumenta(); });
     connect(qApp, &QApplication::focusChanged, this, [this] { omoguciGumbe(); });
     // The buttons follow the focus; the timer catches what no focus signal tells.
@@ -265,7 +268,7 @@ TKarticaKupcaForma::TKarticaKupcaForma(const QString& oib, const QString& naziv,
     connect(m_timer, &QTimer::timeout, this, [this] { omoguciGumbe(); });
     m_timer->start();
 
-    new master::KeyRouter(this, [this](QObject*, QKeyEvent* e) {
+    new app::KeyRouter(this, [this](QObject*, QKeyEvent* e) {
         if (e->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier))
             return false;
         switch (e->key()) {

@@ -1,6 +1,5 @@
 #include "receivables/ledgerui.h"
 
-#include "app/errorhandler.h"
 #include "core/clock.h"
 #include "data/ledger.h"
 #include "data/tdm.h"
@@ -19,15 +18,6 @@ QPushButton* gumb(const QString& text, const QString& name, QWidget* parent)
     b->setDefault(false);
     b->setFocusPolicy(Qt::NoFocus);
     return b;
-}
-
-void cuvaj(const std::function<void()>& handler)
-{
-    try {
-        handler();
-    } catch (const std::exception& e) {
-        app::handleError(e);
-    }
 }
 
 QTableView* lista(const QString& name, QAbstractItemModel* model, QWidget* parent)

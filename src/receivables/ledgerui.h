@@ -17,9 +17,6 @@ namespace tarvel::receivables::ui {
 // A button that never takes the focus, so its key works wherever the focus is.
 QPushButton* gumb(const QString& text, const QString& name, QWidget* parent);
 
-// Runs a handler; a failure is shown by the central error handler and the screen goes on.
-void cuvaj(const std::function<void()>& handler);
-
 // A read-only grid with row selection, as every list of these screens.
 QTableView* lista(const QString& name, QAbstractItemModel* model, QWidget* parent);
 

@@ -1,13 +1,16 @@
 #include "receivables/privforma.h"
 
+#include "app/grid.h"
+#include "app/guarded.h"
 #include "app/idlewatcher.h"
+#include "app/keys.h"
 #include "app/placement.h"
 #include "app/poruka.h"
+#include "app/waitcursor.h"
 #include "app/zvuk.h"
 #include "core/clock.h"
 #include "core/format.h"
 #include "data/tdm.h"
-#include "master/ui.h"
 #include "receivables/ledgerreports.h"
 #include "receivables/ledgerui.h"
 #include "receivables/parties.h"
@@ -89,7 +92,7 @@ TPrivForma::TPrivForma(BatchMode chosen, QWidget* parent)
     const bool naplata = m_mode == BatchMode::Naplata;
     setWindowTitle(naplata ? QStringLiteral("Evidencija naplate") : QStringLiteral("Evidencija zaduženja"));
 
-    m_model = new master::GridModel(m_privr, this);
+    m_model = new app::GridModel(m_privr, this);
     m_model->setColumns(
         {QStringLiteral("POR_BROJ"), QStringLiteral("NAZIV_KOM"), QStringLiteral("VK"),
          QStringLiteral("DAT_DOKUM"), QStringLiteral("BROJ_DOK"),
@@ -101,8 +104,11 @@ TPrivForma::TPrivForma(BatchMode chosen, QWidget* parent)
         m_privr->setDisplayFormat(QString::fromLatin1(c), QStringLiteral("###,###,##0.00"));
         m_model->setAlignment(QString::fromLatin1(c), Qt::AlignRight);
     }
-    m_lista = ui::lista(QStringLiteral("lista"), m_model, this);
-    master::povezi(m_lista, m_model);
+    m_lista = new QTableView(this);
+    m_lista->setObjectName(QStringLiteral("lista"));
+    m_binding = app::bindGrid(m_lista, m_model);
+    m_lista->setTabKeyNavigation(false);
+    m_lista->horizontalHeader()->setStretchLastSection(true);
     const int widths[] = {100, 220, 30, 110, 150, 110};
     for (int i = 0; i < int(std::size(widths)); ++i)
         m_lista->setColumnWidth(i, widths[i]);
@@ -161,7 +167,8 @@ TPrivForma::TPrivForma(BatchMode chosen, QWidget* parent)
     m_menu = new QMenu(this);
     auto item = [this](const QString& text, void (TPrivForma::*fn)()) {
         QAction* a = m_menu->addAction(text);
-        connect(a, &QAction::triggered, this, [this, fn] { ui::cuvaj([this, fn] { (this->*fn)(); }); });
+        connect(a, &QAction::triggered, this,
+                [this, fn] { app::guarded(this, [this, fn] { (this->*fn)(); }); });
     };
     item(QStringLiteral("&Novi"), &TPrivForma::novi);
     item(QStringLiteral("&Izmjena"), &TPrivForma::izmijeni);
@@ -176,22 +183,19 @@ TPrivForma::TPrivForma(BatchMode chosen, QWidget* parent)
                 [this, w](const QPoint& p) { m_menu->popup(w->mapToGlobal(p)); });
     }
 
-    connect(m_novi, &QPushButton::clicked, this, [this] { ui::cuvaj([this] { novi(); }); });
-    connect(m_izmijeni, &QPushButton::clicked, this, [this] { ui::cuvaj([this] { izmijeni(); }); });
-    connect(m_brisi, &QPushButton::clicked, this, [this] { ui::cuvaj([this] { brisi(); }); });
-    connect(m_tiskaj, &QPushButton::clicked, this, [this] { ui::cuvaj([this] { tiskaj(); }); });
-    connect(m_knjizi, &QPushButton::clicked, this, [this] { ui::cuvaj([this] { knjizi(); }); });
-    connect(m_brisiSve, &QPushButton::clicked, this, [this] { ui::cuvaj([this] { brisiSve(); }); });
+    connect(m_novi, &QPushButton::clicked, this, [this] { app::guarded(this, [this] { novi(); }); });
+    connect(m_izmijeni, &QPushButton::clicked, this, [this] { app::guarded(this, [this] { izmijeni(); }); });
+    connect(m_brisi, &QPushButton::clicked, this, [this] { app::guarded(this, [this] { brisi(); }); });
+    connect(m_tiskaj, &QPushButton::clicked, this, [this] { app::guarded(this, [this] { tiskaj(); }); });
+    connect(m_knjizi, &QPushButton::clicked, this, [this] { app::guarded(this, [this] { knjizi(); }); });
+    connect(m_brisiSve, &QPushButton::clicked, this, [this] { app::guarded(this, [this] { brisiSve(); }); });
     connect(m_zatvori, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_filterUpit, &QPushButton::clicked, this,
-            [this] { ui::cuvaj([this] { izaberiFilterKupca(); }); });
-    connect(m_filter, &QLineEdit::textChanged, this, [this] { ui::cuvaj([this] { filtriraj(); }); });
-    connect(m_lista, &QTableView::doubleClicked, this, [this] { ui::cuvaj([this] { izmijeni(); }); });
-    new master::KeyRouter(this, [this](QObject* target, QKeyEvent* e) {
-        bool handled = false;
-        ui::cuvaj([&] { handled = tipka(target, e); });
-        return handled;
-    });
+            [this] { app::guarded(this, [this] { izaberiFilterKupca(); }); });
+    connect(m_filter, &QLineEdit::textChanged, this, [this] { app::guarded(this, [this] { filtriraj(); }); });
+    connect(m_lista, &QTableView::doubleClicked, this,
+            [this] { app::guarded(this, [this] { izmijeni(); }); });
+    new app::KeyRouter(this, [this](QObject* target, QKeyEvent* e) { return tipka(target, e); });
 
     osvjeziUkupno();
     m_lista->setFocus();
@@ -221,7 +225,7 @@ void TPrivForma::done(int result)
         m_closed = true;
         app::IdleWatcher::instance()->stop();
         app::WindowPlacement::save(this);
-        ui::cuvaj([this] {
+        app::guarded(this, [this] {
             m_privr->cancel();
             m_privr->close();
             m_privr->setFilter({});
@@ -257,7 +261,8 @@ void TPrivForma::stavka(int izvor)
     if (which == TUpisEditStavakaForma::Izvor::IzmjenaStavke && m_privr->isEmpty())
         return;
     TUpisEditStavakaForma f(m_mode, which, m_privr, this);
-    connect(&f, &TUpisEditStavakaForma::batchChanged, this, [this] { ui::cuvaj([this] { otvoriPrivr(); }); });
+    connect(&f, &TUpisEditStavakaForma::batchChanged, this,
+            [this] { app::guarded(this, [this] { otvoriPrivr(); }); });
     f.exec();
     if (m_privr->state() != data::TableObject::State::Browse)
         m_privr->cancel();
@@ -311,11 +316,7 @@ void TPrivForma::knjizi()
     keys.reserve(m_privr->recordCount());
     for (int i = 0; i < m_privr->recordCount(); ++i)
         keys.append(m_privr->valueAt(i, QStringLiteral("AUTOKEY")).toLongLong());
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    struct Restore
-    {
-        ~Restore() { QApplication::restoreOverrideCursor(); }
-    } restore;
+    app::WaitCursor wait;
     try {
         knjiziStavke(data::TDM::instance()->connection(), keys, Clock::today());
     } catch (...) {
@@ -330,6 +331,13 @@ void TPrivForma::tiskaj()
     if (m_privr->isEmpty())
         return;
     const master::OpciPodaci company = ui::podaciTvrtke();
+    // The report walks the batch; the list follows again afterwards.
+    m_binding->setPaused(true);
+    struct Resume
+    {
+        app::GridBinding* b;
+        ~Resume() { b->setPaused(false); }
+    } resume{m_binding};
     reports::TableObjectSource source(*m_privr);
     TIspisPrivReport report(&source, company, Clock::today());
     reports::showPreview(report, this);
@@ -377,7 +385,7 @@ void TPrivForma::izaberiFilterKupca()
 bool TPrivForma::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_indikator && event->type() == QEvent::MouseButtonRelease) {
-        ui::cuvaj([this] { ponistiFilter(); });
+        app::guarded(this, [this] { ponistiFilter(); });
         return true;
     }
     return QDialog::eventFilter(watched, event);

@@ -14,9 +14,10 @@ namespace tarvel::data {
 class TableObject;
 }
 
-namespace tarvel::master {
+namespace tarvel::app {
 class GridModel;
-}
+class GridBinding;
+} // namespace tarvel::app
 
 namespace tarvel::receivables {
 
@@ -65,7 +66,8 @@ private:
     bool m_switched = false;
     bool m_closed = false;
     data::TableObject* m_privr;
-    master::GridModel* m_model = nullptr;
+    app::GridModel* m_model = nullptr;
+    app::GridBinding* m_binding = nullptr;
 
     QTableView* m_lista = nullptr;
     QLabel* m_ukupnoNaslov = nullptr;

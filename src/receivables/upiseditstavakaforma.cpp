@@ -1,12 +1,13 @@
 #include "receivables/upiseditstavakaforma.h"
 
+#include "app/guarded.h"
+#include "app/keys.h"
 #include "app/poruka.h"
 #include "core/clock.h"
 #include "core/errors.h"
 #include "core/format.h"
 #include "data/tableobject.h"
 #include "data/tdm.h"
-#include "master/ui.h"
 #include "receivables/ledgerui.h"
 #include "receivables/parties.h"
 #include "receivables/zatvaranjeforma.h"
@@ -193,17 +194,15 @@ void TUpisEditStavakaForma::build()
     layout->addLayout(grid);
     layout->addLayout(buttons);
 
-    connect(m_zapamti, &QPushButton::clicked, this, [this] { ui::cuvaj([this] { spremi(); }); });
+    connect(m_zapamti, &QPushButton::clicked, this, [this] { app::guarded(this, [this] { spremi(); }); });
     connect(m_zatvori, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_oibUpit, &QPushButton::clicked, this, [this] { ui::cuvaj([this] { izaberiKupca(); }); });
-    connect(m_racunUpit, &QPushButton::clicked, this, [this] { ui::cuvaj([this] { zatvaranjeRacuna(); }); });
+    connect(m_oibUpit, &QPushButton::clicked, this,
+            [this] { app::guarded(this, [this] { izaberiKupca(); }); });
+    connect(m_racunUpit, &QPushButton::clicked, this,
+            [this] { app::guarded(this, [this] { zatvaranjeRacuna(); }); });
     m_oib->installEventFilter(this);
     m_datum->installEventFilter(this);
-    new master::KeyRouter(this, [this](QObject* target, QKeyEvent* e) {
-        bool handled = false;
-        ui::cuvaj([&] { handled = tipka(target, e); });
-        return handled;
-    });
+    new app::KeyRouter(this, [this](QObject* target, QKeyEvent* e) { return tipka(target, e); });
     osvjeziZbroj();
     m_oib->setFocus();
 }
@@ -323,7 +322,7 @@ bool TUpisEditStavakaForma::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::FocusOut) {
         if (watched == m_oib && isVisible())
-            ui::cuvaj([this] { provjeriOib(); });
+            app::guarded(this, [this] { provjeriOib(); });
         // On a new line the due date follows the date until it is changed after that.
         if (watched == m_datum && m_izvor == Izvor::NovaStavka) {
             const QSignalBlocker block(m_dospijeva);

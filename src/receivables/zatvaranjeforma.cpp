@@ -1,10 +1,11 @@
 #include "receivables/zatvaranjeforma.h"
 
+#include "app/guarded.h"
+#include "app/keys.h"
 #include "app/poruka.h"
 #include "core/errors.h"
 #include "core/format.h"
 #include "data/tdm.h"
-#include "master/ui.h"
 #include "receivables/ledgerui.h"
 #include "receivables/prometna.h"
 
@@ -130,22 +131,19 @@ TZatvaranjeForma::TZatvaranjeForma(const QString& oib, const QDate& datumPlacanj
     layout->addLayout(buttons);
     resize(640, 420);
 
-    connect(m_automatski, &QPushButton::clicked, this, [this] { ui::cuvaj([this] { automatski(); }); });
-    connect(m_oznaci, &QPushButton::clicked, this, [this] { ui::cuvaj([this] { oznaci(); }); });
-    connect(m_nastavi, &QPushButton::clicked, this, [this] { ui::cuvaj([this] { nastavi(); }); });
+    connect(m_automatski, &QPushButton::clicked, this,
+            [this] { app::guarded(this, [this] { automatski(); }); });
+    connect(m_oznaci, &QPushButton::clicked, this, [this] { app::guarded(this, [this] { oznaci(); }); });
+    connect(m_nastavi, &QPushButton::clicked, this, [this] { app::guarded(this, [this] { nastavi(); }); });
     connect(m_zatvori, &QPushButton::clicked, this, [this] {
-        ui::cuvaj([this] {
+        app::guarded(this, [this] {
             if (m_potvrdjeno)
                 ponisti();
             else
                 reject();
         });
     });
-    new master::KeyRouter(this, [this](QObject* target, QKeyEvent* e) {
-        bool handled = false;
-        ui::cuvaj([&] { handled = tipka(target, e); });
-        return handled;
-    });
+    new app::KeyRouter(this, [this](QObject* target, QKeyEvent* e) { return tipka(target, e); });
     m_iznos->installEventFilter(this);
 
     prikaziPreostalo();
@@ -167,7 +165,7 @@ void TZatvaranjeForma::done(int result)
     if (!m_closed) {
         m_closed = true;
         m_iznos->removeEventFilter(this);
-        ui::cuvaj([] { data::emptyClosingTable(data::TDM::instance()->connection()); });
+        app::guarded(this, [] { data::emptyClosingTable(data::TDM::instance()->connection()); });
     }
     QDialog::done(result);
 }
@@ -287,7 +285,7 @@ bool TZatvaranjeForma::tipka(QObject* target, QKeyEvent* e)
 bool TZatvaranjeForma::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_iznos && event->type() == QEvent::FocusOut && !m_potvrdjeno && isVisible())
-        ui::cuvaj([this] { potvrdiIznos(); });
+        app::guarded(this, [this] { potvrdiIznos(); });
     return QDialog::eventFilter(watched, event);
 }
 
