@@ -3,6 +3,7 @@
 #include "invoicing/formaracuna.h"
 #include "master/master.h"
 #include "master/opcaforma.h"
+#include "receivables/dnevnikforma.h"
 #include "receivables/karticakupcaforma.h"
 #include "receivables/komitentiforma.h"
 #include "receivables/parties.h"
@@ -36,6 +37,7 @@ void installScreens(TOsnovnaForma& w)
     w.setOpener(Ekran::Naplata, receivables::otvoriNaplatu);
     for (auto kind : {receivables::PartyKind::Customers, receivables::PartyKind::Operators})
         receivables::TKomitentiForma::setDefaultCardOpener(kind, receivables::otvoriKarticu);
+    w.setOpener(Ekran::Izvjestaji, receivables::otvoriDnevnik);
     w.setOperatorChooser([](QWidget* owner) {
         const receivables::PartyChoice c = receivables::IzaberiOperateraZaPrijavu(owner);
         return IzabraniKomitent{c.oib, c.naziv};
