@@ -1,11 +1,11 @@
 #include "receivables/karticapotraziforma.h"
 
+#include "app/errorhandler.h"
 #include "core/clock.h"
 #include "core/errors.h"
 #include "data/tdm.h"
 #include "receivables/chartforms.h"
 #include "receivables/ispisotvorenih.h"
-#include "receivables/partydialogs.h"
 #include "receivables/stupcanigraf.h"
 #include "reports/preview.h"
 
@@ -182,7 +182,7 @@ TKarticaPotraziForma::TKarticaPotraziForma(const DnevnikGranice& dnevnik, QWidge
         try {
             tiskanje();
         } catch (const TarvelError& e) {
-            prikaziGresku(this, e);
+            app::handleError(e);
         }
     });
     connect(m_zatvori, &QPushButton::clicked, this, &QDialog::reject);

@@ -8,6 +8,7 @@
 #include "receivables/komitentiforma.h"
 #include "receivables/parties.h"
 #include "receivables/privforma.h"
+#include "receivables/upiseditstavakaforma.h"
 #include "shell/osnovnaforma.h"
 #include "shell/prijavaprostora.h"
 
@@ -38,6 +39,7 @@ void installScreens(TOsnovnaForma& w)
     for (auto kind : {receivables::PartyKind::Customers, receivables::PartyKind::Operators})
         receivables::TKomitentiForma::setDefaultCardOpener(kind, receivables::otvoriKarticu);
     w.setOpener(Ekran::Izvjestaji, receivables::otvoriDnevnik);
+    receivables::TDnevnikForma::setCorrection(receivables::TUpisEditStavakaForma::ispraviStavkuPrometa);
     w.setOperatorChooser([](QWidget* owner) {
         const receivables::PartyChoice c = receivables::IzaberiOperateraZaPrijavu(owner);
         return IzabraniKomitent{c.oib, c.naziv};
