@@ -40,10 +40,7 @@ void installScreens(TOsnovnaForma& w)
         receivables::TKomitentiForma::setDefaultCardOpener(kind, receivables::otvoriKarticu);
     w.setOpener(Ekran::Izvjestaji, receivables::otvoriDnevnik);
     receivables::TDnevnikForma::setCorrection(receivables::TUpisEditStavakaForma::ispraviStavkuPrometa);
-    w.setOperatorChooser([](QWidget* owner) {
-        const receivables::PartyChoice c = receivables::IzaberiOperateraZaPrijavu(owner);
-        return IzabraniKomitent{c.oib, c.naziv};
-    });
+    w.setOperatorSignIn([](QWidget* owner) { receivables::PrijavaOperatera(owner, nullptr); });
     master::TOpcaForma::setOperatorRegister(
         [](QWidget* owner) { return receivables::IzborOperatera(owner).oib; });
     master::TOpcaForma::setPremisesRegistration(prijaviProstorSaZaslona);
