@@ -374,6 +374,18 @@ QVector<qint64> appendBatchLines(QSqlDatabase& db, const QVector<QVariantMap>& l
     return keys;
 }
 
+BatchTotals batchTotals(QSqlDatabase& db)
+{
+    const auto rows = readRows(db, QStringLiteral("SELECT SUM(DUGUJE), SUM(POTRAZUJE), COUNT(*) FROM PRIVR"));
+    BatchTotals t;
+    if (!rows.isEmpty()) {
+        t.duguje = Zaokruzi(num(rows[0][0]));
+        t.potrazuje = Zaokruzi(num(rows[0][1]));
+        t.lines = rows[0][2].toInt();
+    }
+    return t;
+}
+
 void emptyBatch(QSqlDatabase& db)
 {
     Transaction unit(db);

@@ -121,6 +121,14 @@ bool updateLedgerEntry(QSqlDatabase& db, qint64 autokey, const QVariantMap& colu
 int postBatchLines(QSqlDatabase& db, const QVector<qint64>& privrKeys, const QDate& postingDate);
 // Appends batch lines (PRIVR column values) in one unit of work; returns their keys in order.
 QVector<qint64> appendBatchLines(QSqlDatabase& db, const QVector<QVariantMap>& lines);
+// The batch's sums of DUGUJE and POTRAZUJE over every line, whatever a screen filters; empty: none.
+struct BatchTotals
+{
+    double duguje = 0;
+    double potrazuje = 0;
+    int lines = 0;
+};
+BatchTotals batchTotals(QSqlDatabase& db);
 // Empties the batch (every line, whatever a screen filters) in one unit of work.
 void emptyBatch(QSqlDatabase& db);
 

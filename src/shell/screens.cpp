@@ -5,7 +5,11 @@
 #include "master/opcaforma.h"
 #include "opz/topzforma.h"
 #include "receivables/dnevnikforma.h"
+#include "receivables/karticakupcaforma.h"
+#include "receivables/komitentiforma.h"
 #include "receivables/parties.h"
+#include "receivables/privforma.h"
+#include "receivables/upiseditstavakaforma.h"
 #include "shell/osnovnaforma.h"
 #include "shell/prijavaprostora.h"
 
@@ -32,7 +36,12 @@ void installScreens(TOsnovnaForma& w)
     w.setOpener(Ekran::Kupci, receivables::KupciIKartice);
     w.setOpener(Ekran::Operateri, receivables::Operateri);
     w.setOpener(Ekran::Opz, opz::otvoriOPZ);
+    w.setOpener(Ekran::Zaduzenja, receivables::otvoriZaduzenja);
+    w.setOpener(Ekran::Naplata, receivables::otvoriNaplatu);
+    for (auto kind : {receivables::PartyKind::Customers, receivables::PartyKind::Operators})
+        receivables::TKomitentiForma::setDefaultCardOpener(kind, receivables::otvoriKarticu);
     w.setOpener(Ekran::Izvjestaji, receivables::otvoriDnevnik);
+    receivables::TDnevnikForma::setCorrection(receivables::TUpisEditStavakaForma::ispraviStavkuPrometa);
     w.setOperatorSignIn([](QWidget* owner) { receivables::PrijavaOperatera(owner, nullptr); });
     master::TOpcaForma::setOperatorRegister(
         [](QWidget* owner) { return receivables::IzborOperatera(owner).oib; });

@@ -1,0 +1,63 @@
+#include "receivables/ledgerui.h"
+
+#include "core/clock.h"
+#include "data/ledger.h"
+#include "data/tdm.h"
+
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTableView>
+
+namespace tarvel::receivables::ui {
+
+QPushButton* gumb(const QString& text, const QString& name, QWidget* parent)
+{
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(name);
+    b->setAutoDefault(false);
+    b->setDefault(false);
+    b->setFocusPolicy(Qt::NoFocus);
+    return b;
+}
+
+QTableView* lista(const QString& name, QAbstractItemModel* model, QWidget* parent)
+{
+    auto* grid = new QTableView(parent);
+    grid->setObjectName(name);
+    grid->setModel(model);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setTabKeyNavigation(false);
+    grid->verticalHeader()->hide();
+    grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
+    grid->horizontalHeader()->setHighlightSections(false);
+    grid->horizontalHeader()->setStretchLastSection(true);
+    return grid;
+}
+
+master::OpciPodaci podaciTvrtke()
+{
+    data::TableObject* opci = data::TDM::instance()->OpcaTable;
+    const bool wasOpen = opci->active();
+    if (!wasOpen)
+        opci->open();
+    const master::OpciPodaci company = master::procitajOpci(*opci);
+    if (!wasOpen)
+        opci->close();
+    return company;
+}
+
+QString valutaDanas()
+{
+    return data::convertsKuna(Clock::today()) ? QStringLiteral("EUR") : QStringLiteral("Kn");
+}
+
+bool druk(QPushButton* button)
+{
+    if (button->isEnabled())
+        button->click();
+    return true;
+}
+
+} // namespace tarvel::receivables::ui
