@@ -2,6 +2,7 @@
 #include "app/oforma.h"
 #include "app/osnovnaforma.h"
 #include "app/placement.h"
+#include "app/poruka.h"
 #include "app/screens.h"
 #include "app/singlecopy.h"
 #include "app/startup.h"
@@ -37,6 +38,8 @@ int main(int argc, char** argv)
         app::handleError(e);
     }
     window.applySharedValues();
+    if (!dm.lastCheck().notice().isEmpty())
+        app::Poruka::inform(&window, dm.lastCheck().notice());
 
     if (!app::WindowPlacement::restore(&window)) {
         // Maximized; the screen's area too, for a desktop without a window manager.
