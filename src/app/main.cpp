@@ -7,6 +7,7 @@
 #include "app/singlecopy.h"
 #include "app/startup.h"
 #include "app/uvozbaze.h"
+#include "data/tajne.h"
 #include "data/tdm.h"
 
 #include <QScreen>
@@ -17,8 +18,11 @@ int main(int argc, char** argv)
     app::TarvelApplication application(argc, argv);
 
     app::SingleCopy single;
-    if (!single.claim())
+    if (!single.claim()) {
+        if (!single.otherReached())
+            app::Poruka::inform(nullptr, app::SingleCopy::unreachableMessage());
         return 0; // the other copy has been brought forward
+    }
 
     app::fixFormats();
     app::createWorkingFolders();
@@ -27,6 +31,7 @@ int main(int argc, char** argv)
     QObject::connect(&single, &app::SingleCopy::activationRequested, &window,
                      [&window] { app::bringForward(&window); });
     app::installScreens(window);
+    data::setSecretStoreNotice([&window](const QString& text) { app::Poruka::inform(&window, text); });
 
     data::TDM dm;
     window.attachDataModule();

@@ -81,7 +81,7 @@ void pokreniIzIzbornika(TOsnovnaForma& window)
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
         const data::access::ImportResult result =
-            data::access::importAccessDatabase(file, dm->connection(), data::schema(), progressOf(window));
+            data::access::importIntoOpenDatabase(file, dm->connection(), data::schema(), progressOf(window));
         QApplication::restoreOverrideCursor();
         window.showProgress(0, 0, QString());
         dm->readSharedValues();

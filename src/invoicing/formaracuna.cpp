@@ -2,9 +2,9 @@
 
 #include "app/errorhandler.h"
 #include "app/poruka.h"
-#include "core/cipher.h"
 #include "core/clock.h"
 #include "data/store.h"
+#include "data/tajne.h"
 #include "data/tdm.h"
 #include "fiscal/certreport.h"
 #include "fiscal/fiskalnostanje.h"
@@ -120,8 +120,9 @@ TFormaRacuna::TFormaRacuna(QWidget* parent)
         if (!imeCert.isEmpty()) {
             m_fiscalReady = true;
             guarded([&] {
-                fiscal::otvoriFiskalizaciju(imeCert,
-                                            decipherPassword(opci->asString(QStringLiteral("PASS_CERT"))));
+                fiscal::otvoriFiskalizaciju(
+                    imeCert, data::procitajLozinku(data::Lozinka::Certifikat,
+                                                   opci->asString(QStringLiteral("PASS_CERT"))));
             });
         }
         opci->close();

@@ -2,7 +2,7 @@
 
 #include "app/printerselect.h"
 #include "core/errors.h"
-#include "data/access/companion.h"
+#include "data/access/reader.h"
 #include "data/store.h"
 #include "data/tdm.h"
 #include "invoicing/invoiceentry.h"
@@ -168,7 +168,8 @@ void printOn40(const QString& receiptPrinter, const QList<QByteArray>& lines)
 
 PrinterControl printerControlFor(const QString& pathMje)
 {
-    const std::optional<data::access::PrinterControl> codes = data::access::readPrinterControl(pathMje);
+    const std::optional<data::access::PrinterControl> codes =
+        data::access::readPrinterControlInHelper(pathMje);
     if (!codes)
         return PrinterControl::plain();
     return {codes->prefix, codes->suffix};

@@ -1,6 +1,10 @@
+#include "core/errors.h"
 #include "core/paths.h"
+#include "data/access/mdbimport.h"
+#include "data/access/reader.h"
 #include "data/tdm.h"
 #include "nlfixture.h"
+#include "usersdef.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -68,6 +72,8 @@ private Q_SLOTS:
     void concurrentStores();
     void killDuringStore();
     void killDuringCheck();
+    void damagedAccessFileIsReported();
+    void killDuringImport();
 };
 
 // Two workstations store into one file at the same time, each reading the company row, composing the
@@ -174,6 +180,102 @@ void TestNothingLost::killDuringCheck()
     data::TDM dm;
     dm.create();
     QVERIFY(dm.lastCheck().ok());
+}
+
+namespace {
+
+const QString AccessFixture = QStringLiteral(TARVEL_FIXTURES "/access/node-adodb.mdb");
+
+qint64 peakMemoryKb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    return -1;
+}
+
+} // namespace
+
+// One changed byte of a real Access file makes libmdb allocate without end. The first start's import
+// reports the file as damaged within its limit, the program itself stays small, and no database is
+// left behind.
+void TestNothingLost::damagedAccessFileIsReported()
+{
+    Folder f;
+    Paths::setProgramFolder(f.dir.path());
+    QVERIFY(QDir().mkpath(f.dir.path() + QStringLiteral("/baze")));
+    QFile in(AccessFixture);
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    QByteArray bytes = in.readAll();
+    QVERIFY(bytes.at(126691) != 0);
+    bytes[126691] = 0;
+    const QString mdb = f.dir.path() + QStringLiteral("/baze/fiskal.mdb");
+    QFile out(mdb);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(bytes);
+    out.close();
+
+    const data::access::ReaderLimits limits = data::access::readerLimits();
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        data::access::importOnFirstStart(tablesWithUsers());
+        QFAIL("the damaged file was imported");
+    } catch (const TarvelError& e) {
+        QVERIFY2(e.message().contains(QStringLiteral("oštećena")), qPrintable(e.message()));
+        QVERIFY(e.message().contains(QDir::toNativeSeparators(mdb)));
+        qInfo("%s", qPrintable(e.message()));
+    }
+    const qint64 ms = clock.elapsed();
+    const qint64 peak = peakMemoryKb();
+    qInfo(
+        "damaged Access file reported after %lld ms; peak memory of the program %lld kB (helper limits: %d s "
+        "without progress, %lld MB)",
+        ms, peak, limits.idleSeconds, limits.memoryBytes >> 20);
+    QVERIFY(ms < (limits.idleSeconds + 10) * 1000);
+    QVERIFY(peak > 0 && peak < 200 * 1024);
+    QCOMPARE(QDir(f.dir.path() + QStringLiteral("/baze")).entryList(QDir::Files), QStringList{"fiskal.mdb"});
+
+    // The same file named as the companion database: the receipt's codes are reported the same way.
+    QVERIFY_THROWS_EXCEPTION(TarvelError, data::access::readPrinterControlInHelper(mdb));
+}
+
+// The first start's import cut off by kill -9: never a half-imported database, and the next start
+// imports the file whole.
+void TestNothingLost::killDuringImport()
+{
+    Folder f;
+    QVERIFY(QDir().mkpath(f.dir.path() + QStringLiteral("/baze")));
+    QVERIFY(QFile::copy(AccessFixture, f.dir.path() + QStringLiteral("/baze/fiskal.mdb")));
+    const int rounds = 15;
+    int imported = 0;
+    QObject owner;
+    for (int round = 0; round < rounds; ++round) {
+        QFile::remove(f.db());
+        QProcess* w = startWorker(f.dir.path(), {"import"}, &owner);
+        QVERIFY(w->waitForStarted());
+        QTest::qWait(20 + QRandomGenerator::global()->bounded(250));
+        w->kill();
+        QVERIFY(w->waitForFinished(10000));
+        if (QFileInfo::exists(f.db())) {
+            ++imported;
+            Raw raw(f.db());
+            QCOMPARE(raw.column(QStringLiteral("PRAGMA integrity_check")), QStringList{QStringLiteral("ok")});
+            QCOMPARE(raw.scalar(QStringLiteral("SELECT count(*) FROM Users")).toInt(), 3);
+        }
+    }
+    QFile::remove(f.db());
+    QProcess* w = startWorker(f.dir.path(), {"import"}, &owner);
+    QVERIFY(w->waitForFinished(60000));
+    QCOMPARE(QString::fromUtf8(w->readAllStandardOutput()).trimmed(), QStringLiteral("imported 3"));
+    qInfo("%d rounds of kill -9 during the import (%d finished before the kill): never half a database",
+          rounds, imported);
+    // Nothing of the cut-off rounds is left beside the database.
+    QCOMPARE(QDir(f.dir.path() + QStringLiteral("/baze")).entryList(QDir::Files),
+             (QStringList{"fiskal.db", "fiskal.mdb"}));
 }
 
 QTEST_GUILESS_MAIN(TestNothingLost)

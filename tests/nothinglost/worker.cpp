@@ -10,6 +10,7 @@
 #include "data/schema.h"
 #include "data/tdm.h"
 #include "invoicing/invoiceentry.h"
+#include "usersdef.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -93,7 +94,7 @@ int main(int argc, char** argv)
     const QString mode = args[2];
     try {
         if (mode == QLatin1String("import")) {
-            const auto r = data::access::importOnFirstStart(data::schema());
+            const auto r = data::access::importOnFirstStart(tablesWithUsers());
             say(r ? QStringLiteral("imported %1").arg(r->totalRows) : QStringLiteral("nothing"));
             return 0;
         }
