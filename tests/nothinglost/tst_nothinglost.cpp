@@ -43,6 +43,15 @@ QProcess* startWorker(const QString& folder, const QStringList& args, QObject* p
     return p;
 }
 
+// kill -9, unless the worker finished before.
+bool killed(QProcess* w)
+{
+    if (w->state() == QProcess::NotRunning)
+        return true;
+    w->kill();
+    return w->waitForFinished(10000);
+}
+
 // What every test expects of the file after any work, finished or cut off: a sound file, one
 // invoice per number, the counter one past the invoices issued, each invoice with its ledger entry.
 void verifyInvoices(const QString& db, const QStringList& reported, int issuedBefore = 0)
@@ -121,8 +130,7 @@ void TestNothingLost::killDuringStore()
         QVERIFY(w->waitForStarted());
         // Each round lets it store for a while: the kill meets it in the middle of a store.
         QTest::qWait(150 + QRandomGenerator::global()->bounded(400));
-        w->kill();
-        QVERIFY(w->waitForFinished(10000));
+        QVERIFY(killed(w));
         reported << WorkerOutput::of(w->readAllStandardOutput()).stored;
         verifyInvoices(f.db(), reported);
     }
@@ -163,8 +171,7 @@ void TestNothingLost::killDuringCheck()
         QProcess* w = startWorker(f.dir.path(), {"check", "1000"}, &owner);
         QVERIFY(w->waitForStarted());
         QTest::qWait(200 + QRandomGenerator::global()->bounded(1200));
-        w->kill();
-        QVERIFY(w->waitForFinished(10000));
+        QVERIFY(killed(w));
         checked += w->readAllStandardOutput().count("checked");
         Raw raw(f.db());
         QCOMPARE(raw.column(QStringLiteral("PRAGMA integrity_check")), QStringList{QStringLiteral("ok")});
@@ -250,16 +257,15 @@ void TestNothingLost::killDuringImport()
     Folder f;
     QVERIFY(QDir().mkpath(f.dir.path() + QStringLiteral("/baze")));
     QVERIFY(QFile::copy(AccessFixture, f.dir.path() + QStringLiteral("/baze/fiskal.mdb")));
-    const int rounds = 15;
+    const int rounds = 30;
     int imported = 0;
     QObject owner;
     for (int round = 0; round < rounds; ++round) {
         QFile::remove(f.db());
         QProcess* w = startWorker(f.dir.path(), {"import"}, &owner);
         QVERIFY(w->waitForStarted());
-        QTest::qWait(20 + QRandomGenerator::global()->bounded(250));
-        w->kill();
-        QVERIFY(w->waitForFinished(10000));
+        QTest::qWait(QRandomGenerator::global()->bounded(90));
+        QVERIFY(killed(w));
         if (QFileInfo::exists(f.db())) {
             ++imported;
             Raw raw(f.db());
