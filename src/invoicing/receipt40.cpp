@@ -1,6 +1,6 @@
 #include "invoicing/receipt40.h"
 
-#include "core/cipher.h"
+#include "core/codepage.h"
 #include "core/format.h"
 #include "data/tajne.h"
 

@@ -1,11 +1,12 @@
 #include "invoicing/receiptjob.h"
 
-#include "app/printerselect.h"
 #include "core/errors.h"
 #include "data/access/reader.h"
+#include "data/lookups.h"
 #include "data/store.h"
 #include "data/tdm.h"
 #include "invoicing/invoiceentry.h"
+#include "util/printers.h"
 
 #include <cups/cups.h>
 
@@ -148,8 +149,8 @@ PrinterSwitch& PrinterSwitch::active()
 
 PrinterSwitch PrinterSwitch::defaults()
 {
-    return {[] { return app::currentPrinterName(); },
-            [](const QString& name) { return app::PrinterSelect(name); }};
+    return {[] { return util::currentPrinterName(); },
+            [](const QString& name) { return util::PrinterSelect(name); }};
 }
 
 void printOn40(const QString& receiptPrinter, const QList<QByteArray>& lines)
@@ -177,16 +178,10 @@ PrinterControl printerControlFor(const QString& pathMje)
 
 std::optional<QString> partyName(data::TDM& dm, const QString& partyTable, const QString& oib)
 {
-    if (partyTable != QLatin1String("KUPCI") && partyTable != QLatin1String("KOMINT"))
-        throw TarvelError(ErrorKind::Other, QStringLiteral("Nepoznata tablica komitenata: ") + partyTable);
-    if (oib.isEmpty())
+    const std::optional<QVariantMap> row = data::partyByOib(dm.connection(), partyTable, oib);
+    if (!row)
         return std::nullopt;
-    const QVector<QVector<QVariant>> rows = data::readRows(
-        dm.connection(),
-        QStringLiteral("SELECT NAZIV_KOM FROM %1 WHERE POR_BROJ = ? LIMIT 1").arg(partyTable), {oib});
-    if (rows.isEmpty())
-        return std::nullopt;
-    return rows.first().value(0).toString();
+    return row->value(QStringLiteral("NAZIV_KOM")).toString();
 }
 
 QList<QByteArray> racunNa40(data::TDM& dm, const QString& partyTable)
