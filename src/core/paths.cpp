@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 
 namespace tarvel {
 
@@ -29,6 +30,23 @@ void Paths::setProgramFolder(const QString& folder)
 QString Paths::file(const QString& relative)
 {
     return programFolder() + QDir::fromNativeSeparators(relative);
+}
+
+bool Paths::makePrivate(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return false;
+    const QFile::Permissions owner =
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
+    return QFile::setPermissions(path, info.isDir() ? owner | QFile::ExeOwner | QFile::ExeUser : owner);
+}
+
+bool Paths::makePrivateFolder(const QString& folder)
+{
+    if (QFileInfo(folder).isDir())
+        return true;
+    return QDir().mkpath(folder) && makePrivate(folder);
 }
 
 } // namespace tarvel

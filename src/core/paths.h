@@ -17,6 +17,11 @@ public:
     static QString databaseFile() { return file(QStringLiteral("baze/fiskal.db")); }
     static QString backupFile() { return file(QStringLiteral("baze/backup.db")); }
     static QString settingsFile() { return file(QStringLiteral("Postavke.ini")); }
+
+    // The database, its copies and the settings hold the business's data and secrets: a folder the
+    // program makes for them is the user's alone (0700), and so is every such file (0600).
+    static bool makePrivate(const QString& path);
+    static bool makePrivateFolder(const QString& folder); // creates it when missing
 };
 
 } // namespace tarvel

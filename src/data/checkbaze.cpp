@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <atomic>
 #include <sqlite3.h>
@@ -21,6 +22,15 @@ QString CheckResult::message() const
     if (completed)
         return QString();
     QStringList lines;
+    if (damaged) {
+        lines << QStringLiteral("Baza podataka %1 je oštećena. Program je nije mijenjao.")
+                     .arg(QDir::toNativeSeparators(Paths::databaseFile()));
+        lines << QStringLiteral(
+            "Pokrenite \"Provjera baze podataka\" (izbornik Servis) za oporavak podataka.");
+        if (!damage.isEmpty())
+            lines << QStringLiteral("Nalaz provjere: ") + damage.first();
+        return lines.join(QLatin1Char('\n'));
+    }
     if (!stoppedAt.isEmpty())
         lines << QStringLiteral("Provjera baze prekinuta kod tablice %1: %2").arg(stoppedAt, error);
     else if (!error.isEmpty())
@@ -32,8 +42,13 @@ QString CheckResult::message() const
     return lines.join(QLatin1Char('\n'));
 }
 
-CheckBaze::CheckBaze(QSqlDatabase& db, Progress progress)
-    : m_db(db), m_progress(std::move(progress)), m_stamp(TDM::executableFileTime())
+QString CheckResult::notice() const
+{
+    return notices.join(QLatin1Char('\n'));
+}
+
+CheckBaze::CheckBaze(QSqlDatabase& db, Progress progress, CheckDepth depth)
+    : m_db(db), m_progress(std::move(progress)), m_depth(depth), m_stamp(TDM::executableFileTime())
 {
 }
 
@@ -51,6 +66,7 @@ void CheckBaze::report(int position, int maximum, const QString& status)
 namespace {
 
 const QString Backup = QStringLiteral("tarvel_backup");
+constexpr int Maximum = 10;
 
 bool run(QSqlDatabase& db, const QString& sql, const QVariantList& binds = {}, QString* error = nullptr)
 {
@@ -82,29 +98,95 @@ bool hasCounter(const TableDef& t)
     return false;
 }
 
+QStringList integrityRows(QSqlDatabase& db, CheckDepth depth)
+{
+    // At most 20 findings: the first ones say what is wrong, and a badly damaged file has thousands.
+    QStringList rows;
+    QSqlQuery q = execSql(db, depth == CheckDepth::Full ? QStringLiteral("PRAGMA integrity_check(20)")
+                                                        : QStringLiteral("PRAGMA quick_check(20)"));
+    while (q.next())
+        rows << q.value(0).toString();
+    q.finish();
+    if (rows == QStringList{QStringLiteral("ok")})
+        rows.clear();
+    return rows;
+}
+
 } // namespace
+
+QStringList integrityProblems(const QString& file, CheckDepth depth)
+{
+    static std::atomic<int> counter{0};
+    const QString name = QStringLiteral("tarvel_integrity_%1").arg(++counter);
+    QStringList problems;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(file);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=2000"));
+        if (!db.open()) {
+            problems << db.lastError().text();
+        } else {
+            try {
+                problems = integrityRows(db, depth);
+            } catch (const TarvelError& e) {
+                problems << e.message();
+            }
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return problems;
+}
+
+bool CheckBaze::checkIntegrity(CheckResult& result)
+{
+    try {
+        result.damage = integrityRows(m_db, m_depth);
+    } catch (const TarvelError& e) {
+        // Busy is no damage: the check stops like at any table another workstation holds.
+        if (e.kind() == ErrorKind::TableBusy || e.kind() == ErrorKind::RecordLocked) {
+            result.error = e.message();
+            return false;
+        }
+        result.damage << e.message();
+    }
+    result.damaged = !result.damage.isEmpty();
+    return !result.damaged;
+}
 
 CheckResult CheckBaze::run()
 {
     CheckResult result;
-    constexpr int Maximum = 10;
+
+    // A damaged file is not touched, and the backup of the last good check stays as it is.
+    if (!checkIntegrity(result)) {
+        result.error = result.damaged ? result.message() : result.error;
+        report(0, 0,
+               result.damaged ? QStringLiteral("Baza podataka je oštećena")
+                              : QStringLiteral("Provjera baze nije izvršena"));
+        return result;
+    }
 
     // The copy is the only other place the rows live while a table is rebuilt: without it, stop.
     const QString backup = Paths::backupFile();
+    const QString fresh = backup + QStringLiteral(".nova");
     QDir().mkpath(QFileInfo(backup).absolutePath());
-    if (QFileInfo::exists(backup) && !QFile::remove(backup)) {
+    const QFileInfo old(backup);
+    if ((old.exists() && !old.isFile()) || (QFileInfo::exists(fresh) && !QFile::remove(fresh))) {
         result.error = QStringLiteral("Sigurnosna kopija %1 ne može se zamijeniti.").arg(backup);
         report(0, 0, result.error);
         return result;
     }
     QString err;
-    if (!data::run(m_db, QStringLiteral("VACUUM INTO ?"), {backup}, &err)) {
+    if (!data::run(m_db, QStringLiteral("VACUUM INTO ?"), {fresh}, &err)) {
+        QFile::remove(fresh);
         result.error = QStringLiteral("Sigurnosna kopija %1 nije napravljena: %2").arg(backup, err);
         report(0, 0, result.error);
         return result;
     }
-    result.backupMade = true;
-    if (!data::run(m_db, QStringLiteral("ATTACH DATABASE ? AS ") + Backup, {backup}, &err)) {
+    Paths::makePrivate(fresh);
+    if (!data::run(m_db, QStringLiteral("ATTACH DATABASE ? AS ") + Backup, {fresh}, &err)) {
+        QFile::remove(fresh);
         result.error = err;
         report(0, 0, result.error);
         return result;
@@ -121,91 +203,174 @@ CheckResult CheckBaze::run()
     int step = 0;
     for (const TableDef& t : schema()) {
         report(std::min(step, Maximum), Maximum, QStringLiteral("Pričekajte....provjera baze: ") + t.name);
-        const QString name = quoteIdentifier(t.name);
-        if (!data::run(m_db, QStringLiteral("BEGIN IMMEDIATE"), {}, &err)) {
-            result.stoppedAt = t.name;
-            result.error = err;
+        if (!rebuildTable(t, hasSequence, result))
             break;
-        }
-        auto rollback = [&] { data::run(m_db, QStringLiteral("ROLLBACK")); };
-        if (!data::run(m_db, QStringLiteral("DROP TABLE IF EXISTS main.") + name, {}, &err) ||
-            !data::run(m_db, createStatement(t, QStringLiteral("main")), {}, &err)) {
-            rollback();
-            result.stoppedAt = t.name;
-            result.error = err;
-            break;
-        }
-        bool copied = true;
-        const QStringList old = backupColumns(m_db, t.name);
-        if (!old.isEmpty()) {
-            QStringList common, dropped;
-            for (const QString& c : old) {
-                if (const ColumnDef* cd = t.column(c))
-                    common << quoteIdentifier(cd->name);
-                else
-                    dropped << c;
-            }
-            if (!dropped.isEmpty()) {
-                copied = false;
-                err = QStringLiteral("stupci %1 ne postoje u novoj strukturi")
-                          .arg(dropped.join(QStringLiteral(", ")));
-            } else {
-                const QString list = common.join(QLatin1Char(','));
-                copied = data::run(m_db,
-                                   QStringLiteral("INSERT INTO main.") + name + QLatin1Char('(') + list +
-                                       QStringLiteral(") SELECT ") + list + QStringLiteral(" FROM ") +
-                                       Backup + QLatin1Char('.') + name + QStringLiteral(" ORDER BY rowid"),
-                                   {}, &err);
-            }
-        }
-        // The counter goes on after the highest key it ever gave, not after the highest kept one: a
-        // deleted invoice's number must not come back to meet ledger entries still pointing at it.
-        if (copied && hasSequence && hasCounter(t)) {
-            const QString old = QStringLiteral("(SELECT max(seq) FROM ") + Backup +
-                                QStringLiteral(".sqlite_sequence WHERE name = ?)");
-            copied = data::run(m_db,
-                               QStringLiteral("UPDATE main.sqlite_sequence SET seq = ") + old +
-                                   QStringLiteral(" WHERE name = ? AND seq < ") + old,
-                               {t.name, t.name, t.name}, &err) &&
-                     data::run(
-                         m_db,
-                         QStringLiteral("INSERT INTO main.sqlite_sequence (name, seq) SELECT ?, ") + old +
-                             QStringLiteral(" WHERE ") + old +
-                             QStringLiteral(" IS NOT NULL AND NOT EXISTS (SELECT 1 FROM main.sqlite_sequence "
-                                            "WHERE name = ?)"),
-                         {t.name, t.name, t.name, t.name}, &err);
-        }
-        for (const QString& sql : indexStatements(t))
-            if (copied && !data::run(m_db, sql, {}, &err))
-                copied = false;
-        if (!copied) {
-            rollback();
-            result.keptOld << t.name;
-            result.details << QStringLiteral("%1: %2").arg(t.name, err);
-        } else if (!data::run(m_db, QStringLiteral("COMMIT"), {}, &err)) {
-            rollback();
-            result.stoppedAt = t.name;
-            result.error = err;
-            break;
-        } else {
-            result.rebuilt << t.name;
-        }
         ++step;
         report(std::min(step, Maximum), Maximum, QStringLiteral("Pričekajte....provjera baze: ") + t.name);
     }
     data::run(m_db, QStringLiteral("DETACH DATABASE ") + Backup);
+    if (result.stoppedAt.isEmpty())
+        makeUniqueIndexes(result);
 
     if (result.stoppedAt.isEmpty() && result.keptOld.isEmpty()) {
+        // Only now does the new copy take the place of the last good check's copy.
+        QFile::remove(backup);
+        result.backupMade = QFile::rename(fresh, backup);
         TDM::writeStoredVersion(m_stamp);
         result.completed = true;
         report(Maximum, Maximum, QStringLiteral("Provjera baza završena"));
         report(0, 0, QStringLiteral("Provjera baza završena"));
     } else {
+        QFile::remove(fresh);
         report(0, 0,
                result.stoppedAt.isEmpty() ? QStringLiteral("Provjera baza završena s greškama")
                                           : QStringLiteral("Provjera baze prekinuta: ") + result.stoppedAt);
     }
     return result;
+}
+
+bool CheckBaze::rebuildTable(const TableDef& t, bool hasSequence, CheckResult& result)
+{
+    QString err;
+    const QString name = quoteIdentifier(t.name);
+    if (!data::run(m_db, QStringLiteral("BEGIN IMMEDIATE"), {}, &err)) {
+        result.stoppedAt = t.name;
+        result.error = err;
+        return false;
+    }
+    auto rollback = [&] { data::run(m_db, QStringLiteral("ROLLBACK")); };
+    if (!data::run(m_db, QStringLiteral("DROP TABLE IF EXISTS main.") + name, {}, &err) ||
+        !data::run(m_db, createStatement(t, QStringLiteral("main")), {}, &err)) {
+        rollback();
+        result.stoppedAt = t.name;
+        result.error = err;
+        return false;
+    }
+    bool copied = true;
+    const QStringList old = backupColumns(m_db, t.name);
+    if (!old.isEmpty()) {
+        QStringList common, dropped;
+        bool keyCopied = false;
+        for (const QString& c : old) {
+            if (const ColumnDef* cd = t.column(c)) {
+                common << quoteIdentifier(cd->name);
+                keyCopied = keyCopied || cd->type == ColType::Counter;
+            } else {
+                dropped << c;
+            }
+        }
+        if (!dropped.isEmpty()) {
+            copied = false;
+            err = QStringLiteral("stupci %1 ne postoje u novoj strukturi")
+                      .arg(dropped.join(QStringLiteral(", ")));
+        } else {
+            // A row keeps its row key: a workstation that has the table open, and every reference
+            // to the row, still finds the same row afterwards.
+            QString target = common.join(QLatin1Char(','));
+            QString source = target;
+            if (!keyCopied) {
+                target.prepend(QStringLiteral("rowid,"));
+                source.prepend(QStringLiteral("rowid,"));
+            }
+            copied = data::run(m_db,
+                               QStringLiteral("INSERT INTO main.") + name + QLatin1Char('(') + target +
+                                   QStringLiteral(") SELECT ") + source + QStringLiteral(" FROM ") + Backup +
+                                   QLatin1Char('.') + name + QStringLiteral(" ORDER BY rowid"),
+                               {}, &err);
+            if (copied) {
+                const qint64 before =
+                    scalar(m_db, QStringLiteral("SELECT count(*) FROM ") + Backup + QLatin1Char('.') + name)
+                        .toLongLong();
+                const qint64 after =
+                    scalar(m_db, QStringLiteral("SELECT count(*) FROM main.") + name).toLongLong();
+                if (before != after) {
+                    copied = false;
+                    err = QStringLiteral("prepisano %1 od %2 redaka").arg(after).arg(before);
+                }
+            }
+        }
+    }
+    // The counter goes on after the highest key it ever gave, not after the highest kept one: a
+    // deleted invoice's number must not come back to meet ledger entries still pointing at it.
+    if (copied && hasSequence && hasCounter(t)) {
+        const QString oldSeq = QStringLiteral("(SELECT max(seq) FROM ") + Backup +
+                               QStringLiteral(".sqlite_sequence WHERE name = ?)");
+        copied =
+            data::run(m_db,
+                      QStringLiteral("UPDATE main.sqlite_sequence SET seq = ") + oldSeq +
+                          QStringLiteral(" WHERE name = ? AND seq < ") + oldSeq,
+                      {t.name, t.name, t.name}, &err) &&
+            data::run(m_db,
+                      QStringLiteral("INSERT INTO main.sqlite_sequence (name, seq) SELECT ?, ") + oldSeq +
+                          QStringLiteral(" WHERE ") + oldSeq +
+                          QStringLiteral(" IS NOT NULL AND NOT EXISTS (SELECT 1 FROM main.sqlite_sequence "
+                                         "WHERE name = ?)"),
+                      {t.name, t.name, t.name, t.name}, &err);
+    }
+    for (const QString& sql : indexStatements(t))
+        if (copied && !data::run(m_db, sql, {}, &err))
+            copied = false;
+    if (!copied) {
+        rollback();
+        result.keptOld << t.name;
+        result.details << QStringLiteral("%1: %2").arg(t.name, err);
+        return true;
+    }
+    if (!data::run(m_db, QStringLiteral("COMMIT"), {}, &err)) {
+        rollback();
+        result.stoppedAt = t.name;
+        result.error = err;
+        return false;
+    }
+    result.rebuilt << t.name;
+    return true;
+}
+
+void CheckBaze::makeUniqueIndexes(CheckResult& result)
+{
+    // A database brought over from elsewhere may already hold a number twice: it keeps working, the
+    // check says which numbers, and new invoices still never take a number that exists (the store
+    // looks under its lock).
+    for (const TableDef& t : schema()) {
+        for (const IndexDef& i : t.indexes) {
+            if (!i.unique)
+                continue;
+            const QString cols = [&] {
+                QStringList c;
+                for (const QString& n : i.columns)
+                    c << quoteIdentifier(n);
+                return c.join(QLatin1Char(','));
+            }();
+            QStringList twice;
+            try {
+                QSqlQuery q = execSql(
+                    m_db, QStringLiteral("SELECT %1, count(*) FROM %2 %3 GROUP BY %1 "
+                                         "HAVING count(*) > 1 ORDER BY %1 LIMIT 21")
+                              .arg(cols, quoteIdentifier(t.name),
+                                   i.where.isEmpty() ? QString() : QStringLiteral("WHERE ") + i.where));
+                while (q.next())
+                    twice
+                        << QStringLiteral("%1 (%2 puta)").arg(q.value(0).toString()).arg(q.value(1).toInt());
+                q.finish();
+            } catch (const TarvelError& e) {
+                result.notices << e.message();
+                continue;
+            }
+            if (twice.isEmpty()) {
+                QString err;
+                if (!data::run(m_db, indexStatement(t, i), {}, &err))
+                    result.notices << QStringLiteral("%1: %2").arg(i.name, err);
+                continue;
+            }
+            data::run(m_db, QStringLiteral("DROP INDEX IF EXISTS ") + quoteIdentifier(i.name));
+            if (twice.size() > 20)
+                twice.last() = QStringLiteral("...");
+            result.notices << QStringLiteral(
+                                  "U tablici %1 isti broj ima više zapisa: %2. Novi računi ne dobivaju "
+                                  "broj koji već postoji.")
+                                  .arg(t.name, twice.join(QStringLiteral(", ")));
+        }
+    }
 }
 
 namespace {

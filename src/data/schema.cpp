@@ -156,13 +156,22 @@ QList<TableDef> buildSchema()
     for (TableDef& t : s) {
         const QString n = t.name;
         if (n == QLatin1String("FISKAL") || n == QLatin1String("PROMETNA"))
-            t.indexes << IndexDef{n + QStringLiteral("_AUTOKEY"), {QStringLiteral("AUTOKEY")}};
+            t.indexes << IndexDef{n + QStringLiteral("_AUTOKEY"), {QStringLiteral("AUTOKEY")}, false, {}};
+        // One invoice number, one invoice, whatever the number of workstations storing at once.
+        if (n == QLatin1String("FISKAL"))
+            t.indexes << IndexDef{QStringLiteral("FISKAL_BR_RAC"),
+                                  {QStringLiteral("BR_RAC")},
+                                  true,
+                                  QStringLiteral("BR_RAC IS NOT NULL AND BR_RAC <> ''")};
         if (n == QLatin1String("PROMETNA")) {
             t.indexes << IndexDef{QStringLiteral("PROMETNA_POR_BROJ"),
-                                  {QStringLiteral("POR_BROJ"), QStringLiteral("BROJ_DOK")}}
-                      << IndexDef{QStringLiteral("PROMETNA_KEYFISKAL"), {QStringLiteral("KEYFISKAL")}};
+                                  {QStringLiteral("POR_BROJ"), QStringLiteral("BROJ_DOK")},
+                                  false,
+                                  {}}
+                      << IndexDef{
+                             QStringLiteral("PROMETNA_KEYFISKAL"), {QStringLiteral("KEYFISKAL")}, false, {}};
         } else if (n == QLatin1String("KUPCI") || n == QLatin1String("KOMINT")) {
-            t.indexes << IndexDef{n + QStringLiteral("_POR_BROJ"), {QStringLiteral("POR_BROJ")}};
+            t.indexes << IndexDef{n + QStringLiteral("_POR_BROJ"), {QStringLiteral("POR_BROJ")}, false, {}};
         }
     }
     return s;
@@ -242,17 +251,26 @@ QString createStatement(const TableDef& t, const QString& schemaName)
            cols.join(QLatin1Char(',')) + QLatin1Char(')');
 }
 
+QString indexStatement(const TableDef& t, const IndexDef& i)
+{
+    QStringList cols;
+    for (const QString& c : i.columns)
+        cols << quoteIdentifier(c);
+    QString sql = (i.unique ? QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS ")
+                            : QStringLiteral("CREATE INDEX IF NOT EXISTS ")) +
+                  quoteIdentifier(i.name) + QStringLiteral(" ON ") + quoteIdentifier(t.name) +
+                  QLatin1Char('(') + cols.join(QLatin1Char(',')) + QLatin1Char(')');
+    if (!i.where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + i.where;
+    return sql;
+}
+
 QStringList indexStatements(const TableDef& t)
 {
     QStringList out;
-    for (const IndexDef& i : t.indexes) {
-        QStringList cols;
-        for (const QString& c : i.columns)
-            cols << quoteIdentifier(c);
-        out << QStringLiteral("CREATE INDEX IF NOT EXISTS ") + quoteIdentifier(i.name) +
-                   QStringLiteral(" ON ") + quoteIdentifier(t.name) + QLatin1Char('(') +
-                   cols.join(QLatin1Char(',')) + QLatin1Char(')');
-    }
+    for (const IndexDef& i : t.indexes)
+        if (!i.unique)
+            out << indexStatement(t, i);
     return out;
 }
 

@@ -17,11 +17,14 @@ struct ColumnDef
     bool primaryKey = false; // "AUTOKEY COUNTER CONSTRAINT AUTOKEY PRIMARY KEY"
 };
 
-// An index that keeps lookups fast; it changes no meaning.
+// An index that keeps lookups fast; it changes no meaning. A unique one keeps a value from being
+// stored twice (the invoice number); its `where` leaves out rows it does not apply to.
 struct IndexDef
 {
     QString name;
     QStringList columns;
+    bool unique = false;
+    QString where;
 };
 
 struct TableDef
@@ -41,6 +44,9 @@ QString quoteIdentifier(const QString& name);
 QString sqlType(const ColumnDef& c); // "TEXT(100)", "DOUBLE", "DATE", "INTEGER", "TEXT" for Memo
 QString columnSql(const ColumnDef& c);
 QString createStatement(const TableDef& t, const QString& schemaName = QString());
-QStringList indexStatements(const TableDef& t); // CREATE INDEX IF NOT EXISTS ...
+// CREATE INDEX IF NOT EXISTS ... for the indexes that change no meaning. The unique ones are made by
+// the database check, which first looks for values an older database already holds twice.
+QStringList indexStatements(const TableDef& t);
+QString indexStatement(const TableDef& t, const IndexDef& i);
 
 } // namespace tarvel::data

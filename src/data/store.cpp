@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "core/format.h"
+#include "data/schema.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -204,6 +205,21 @@ private:
 };
 
 } // namespace
+
+bool inTransaction(QSqlDatabase& db)
+{
+    sqlite3* h = db.isOpen() ? handleOf(db) : nullptr;
+    return h && !sqlite3_get_autocommit(h);
+}
+
+bool rowExists(QSqlDatabase& db, const QString& table, const QString& column, const QVariant& value)
+{
+    return scalar(db,
+                  QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1 WHERE %2 = ?)")
+                      .arg(quoteIdentifier(table), quoteIdentifier(column)),
+                  {value})
+               .toInt() != 0;
+}
 
 QVector<qint64> readIntegers(QSqlDatabase& db, const QString& sql, const QVariantList& binds)
 {

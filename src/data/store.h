@@ -23,6 +23,12 @@ void registerStoreFunctions(QSqlDatabase& db);
 [[noreturn]] void raiseStoreError(const QSqlError& error, const QString& context = QString());
 bool isBusyError(const QSqlError& error);
 
+// True while the connection is inside a transaction (a unit of work or the database check).
+bool inTransaction(QSqlDatabase& db);
+
+// Whether `table` has a row whose `column` equals `value` (names come from the definitions).
+bool rowExists(QSqlDatabase& db, const QString& table, const QString& column, const QVariant& value);
+
 // A value as the store keeps it: dates as ISO text, booleans as 0/1.
 QVariant toStoreValue(const QVariant& v);
 

@@ -143,7 +143,7 @@ void TDM::openConnection()
         throw TarvelError(
             ErrorKind::Other,
             QStringLiteral("Baza podataka %1 se ne može otvoriti: to nije datoteka.").arg(file));
-    if (m_createdFile && !QDir().mkpath(info.absolutePath()))
+    if (m_createdFile && !Paths::makePrivateFolder(info.absolutePath()))
         throw TarvelError(ErrorKind::Other,
                           QStringLiteral("Mapa %1 se ne može napraviti.").arg(info.absolutePath()));
     m_db.setDatabaseName(file);
@@ -153,6 +153,8 @@ void TDM::openConnection()
         throw TarvelError(ErrorKind::Other,
                           QStringLiteral("Baza podataka %1 se ne može otvoriti: %2").arg(file, text));
     }
+    if (m_createdFile)
+        Paths::makePrivate(file);
     // Opening reads nothing; a file that is not a database shows itself on the first read.
     try {
         scalar(m_db, QStringLiteral("SELECT count(*) FROM sqlite_master"));
@@ -185,7 +187,7 @@ void TDM::create()
             missing = true;
     if (m_createdFile || missing || storedVersion() != double(executableFileTime())) {
         m_checkRan = true;
-        CheckBaze check(m_db, progress);
+        CheckBaze check(m_db, progress, CheckDepth::Quick);
         m_lastCheck = check.run();
     }
 
@@ -232,7 +234,7 @@ void TDM::readSharedValues()
     Q_EMIT sharedValuesChanged();
 }
 
-CheckResult TDM::checkDatabase()
+CheckResult TDM::checkDatabase(CheckDepth depth)
 {
     QList<TableObject*> reopen;
     for (TableObject* t : tables())
@@ -241,11 +243,26 @@ CheckResult TDM::checkDatabase()
             t->close();
         }
     openConnection();
-    CheckBaze check(m_db, progress);
+    CheckBaze check(m_db, progress, depth);
     m_lastCheck = check.run();
     for (TableObject* t : reopen)
         t->open();
     return m_lastCheck;
+}
+
+RecoveryResult TDM::recoverDatabase()
+{
+    for (TableObject* t : tables())
+        t->close();
+    closeConnection();
+    RecoveryResult r = data::recoverDatabase(Paths::databaseFile());
+    openConnection();
+    if (r.ok) {
+        CheckBaze check(m_db, progress, CheckDepth::Full);
+        m_lastCheck = check.run();
+        readSharedValues();
+    }
+    return r;
 }
 
 bool TDM::compactAndRepair()
@@ -296,6 +313,7 @@ double TDM::storedVersion()
     if (!QFileInfo::exists(Paths::settingsFile())) {
         ini.setValue(SettingsKey, 0);
         ini.sync();
+        Paths::makePrivate(Paths::settingsFile());
     }
     bool ok = false;
     const double v =
@@ -306,8 +324,11 @@ double TDM::storedVersion()
 void TDM::writeStoredVersion(double stamp)
 {
     QSettings ini(Paths::settingsFile(), QSettings::IniFormat);
+    const bool created = !QFileInfo::exists(Paths::settingsFile());
     ini.setValue(SettingsKey, QString::number(stamp, 'f', 0));
     ini.sync();
+    if (created)
+        Paths::makePrivate(Paths::settingsFile());
 }
 
 namespace {
@@ -316,6 +337,14 @@ std::atomic<int> g_savepoints{0};
 
 Transaction::Transaction(QSqlDatabase& db) : m_db(db)
 {
+    // The outermost unit takes the store's write lock at once (waiting for another workstation's
+    // unit to end): a unit that first reads and later writes would otherwise meet a writer in between
+    // and fail, or write from values that were no longer true.
+    m_outer = !inTransaction(m_db);
+    if (m_outer) {
+        execSql(m_db, QStringLiteral("BEGIN IMMEDIATE")).finish();
+        return;
+    }
     m_name = QStringLiteral("tarvel_unit_%1").arg(++g_savepoints);
     execSql(m_db, QStringLiteral("SAVEPOINT ") + m_name).finish();
 }
@@ -325,8 +354,12 @@ Transaction::~Transaction()
     if (m_done)
         return;
     try {
-        execSql(m_db, QStringLiteral("ROLLBACK TO ") + m_name).finish();
-        execSql(m_db, QStringLiteral("RELEASE ") + m_name).finish();
+        if (m_outer) {
+            execSql(m_db, QStringLiteral("ROLLBACK")).finish();
+        } else {
+            execSql(m_db, QStringLiteral("ROLLBACK TO ") + m_name).finish();
+            execSql(m_db, QStringLiteral("RELEASE ") + m_name).finish();
+        }
     } catch (const TarvelError&) {
         // The connection is gone or already rolled back; nothing is left to undo.
     }
@@ -336,7 +369,7 @@ void Transaction::commit()
 {
     if (m_done)
         return;
-    execSql(m_db, QStringLiteral("RELEASE ") + m_name).finish();
+    execSql(m_db, m_outer ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE ") + m_name).finish();
     m_done = true;
 }
 

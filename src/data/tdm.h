@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/checkbaze.h"
+#include "data/oporavak.h"
 #include "data/tableobject.h"
 
 #include <QObject>
@@ -62,8 +63,12 @@ public:
 
     // The structure check on the main connection (table objects that are open are closed before and
     // opened again after it), and the menu's compaction: closes the main connection, compacts
-    // baze/fiskal.db and opens the connection again.
-    CheckResult checkDatabase();
+    // baze/fiskal.db and opens the connection again. The start-up check reads every page first
+    // (CheckDepth::Quick); the menu's check runs the full integrity check.
+    CheckResult checkDatabase(CheckDepth depth = CheckDepth::Full);
+    // The menu's recovery of a damaged file: closes the connection, recovers baze/fiskal.db into a new
+    // file (the damaged one kept beside it), opens the new one and runs the structure check on it.
+    RecoveryResult recoverDatabase();
     bool compactAndRepair();
     const CheckResult& lastCheck() const { return m_lastCheck; }
     bool checkRanAtCreate() const { return m_checkRan; }
@@ -93,7 +98,10 @@ private:
 };
 
 // One unit of work on the main connection: commits in commit(), rolls back when left without it.
-// Nested units are savepoints: an inner unit left without commit undoes only its own writes.
+// The outermost unit holds the store's write lock from its start (BEGIN IMMEDIATE), so what it reads
+// is still true when it writes, on every workstation; a lock that stays taken longer than the busy
+// time-out raises TableBusy. Nested units are savepoints: an inner unit left without commit undoes
+// only its own writes.
 // Table objects that posted inside a unit that was rolled back should be refreshed.
 class Transaction
 {
@@ -107,6 +115,7 @@ public:
 private:
     QSqlDatabase& m_db;
     bool m_done = false;
+    bool m_outer = false;
     QString m_name;
 };
 

@@ -1,8 +1,8 @@
 #include "fiscal/certreport.h"
 
-#include "core/cipher.h"
 #include "core/format.h"
 #include "data/tableobject.h"
+#include "data/tajne.h"
 
 namespace tarvel::fiscal {
 
@@ -24,7 +24,7 @@ PodaciCertifikata PodaciCertifikata::izOpci(data::TableObject& t)
         p.mjesto = s("MJESTO");
         p.oib = s("OIB");
         p.imeCert = s("IME_CERT");
-        p.lozinka = decipherPassword(s("PASS_CERT"));
+        p.lozinka = data::procitajLozinku(data::Lozinka::Certifikat, s("PASS_CERT"));
     }
     if (!bioOtvoren)
         t.close();

@@ -1,8 +1,8 @@
 #include "fiscal/registracijapu.h"
 
-#include "core/cipher.h"
 #include "core/clock.h"
 #include "data/tableobject.h"
+#include "data/tajne.h"
 #include "data/tdm.h"
 #include "fiscal/fiskalizacija.h"
 #include "fiscal/fiskalnostanje.h"
@@ -14,11 +14,13 @@ namespace {
 
 void spremiPodskup(data::TableObject& t, const PodaciZaPU& p)
 {
-    // The cipher refuses a password that would not fit before anything is written.
-    const QString passCert = encipherPassword(p.passCert);
     if (!t.active())
         t.open();
     t.first();
+    // A certificate password that would not fit is refused before anything is written.
+    const QString passCert =
+        data::spremiLozinku(data::Lozinka::Certifikat, p.passCert,
+                            t.isEmpty() ? QString() : t.asString(QStringLiteral("PASS_CERT")));
     if (t.isEmpty())
         t.append();
     else
@@ -99,7 +101,8 @@ IshodPU RegistrirajUPU(data::TDM& dm, const PodaciZaPU& p, FiskalniPrikaz& prika
 
     try {
         const ProstorPodaci prostor = prostorIzReda(opci, p.zatvori);
-        const QString lozinka = decipherPassword(opci.asString(QStringLiteral("PASS_CERT")));
+        const QString lozinka =
+            data::procitajLozinku(data::Lozinka::Certifikat, opci.asString(QStringLiteral("PASS_CERT")));
         ishod.rezultat = posaljiProstor(prostor, lozinka, prikaz);
         ishod.poslano = true;
     } catch (const TarvelError& e) {

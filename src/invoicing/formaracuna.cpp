@@ -4,9 +4,10 @@
 #include "app/grid.h"
 #include "app/guarded.h"
 #include "app/poruka.h"
-#include "core/cipher.h"
 #include "core/clock.h"
 #include "data/lookups.h"
+#include "data/store.h"
+#include "data/tajne.h"
 #include "data/tdm.h"
 #include "fiscal/certreport.h"
 #include "fiscal/fiskalnostanje.h"
@@ -106,8 +107,9 @@ TFormaRacuna::TFormaRacuna(QWidget* parent)
         if (!imeCert.isEmpty()) {
             m_fiscalReady = true;
             app::guarded(this, [&] {
-                fiscal::otvoriFiskalizaciju(imeCert,
-                                            decipherPassword(opci->asString(QStringLiteral("PASS_CERT"))));
+                fiscal::otvoriFiskalizaciju(
+                    imeCert, data::procitajLozinku(data::Lozinka::Certifikat,
+                                                   opci->asString(QStringLiteral("PASS_CERT"))));
             });
         }
         opci->close();

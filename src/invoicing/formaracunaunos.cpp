@@ -588,13 +588,18 @@ void TFormaRacunaUnos::store()
     else if (f && f != m_late && m_watched.contains(f))
         fieldLeft(f);
     StoreResult result;
+    const InvoiceEntry e = collect();
     try {
-        result = InvoiceStore(*m_dm).store(collect(), m_variant, m_mode);
+        result = InvoiceStore(*m_dm).store(e, m_variant, m_mode);
     } catch (const TarvelError& e) {
         app::handleError(e);
         return;
     }
     m_marks.appendedMark = result.appended;
+    if (result.numberChanged) {
+        m_number->setText(result.brRac);
+        EntryServices::current().notice(this, numberChangedNotice(e.brRac, result.brRac));
+    }
     accept();
 }
 

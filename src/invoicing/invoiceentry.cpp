@@ -4,6 +4,7 @@
 #include "core/errors.h"
 #include "core/format.h"
 #include "data/schema.h"
+#include "data/store.h"
 #include "data/tdm.h"
 
 namespace tarvel::invoicing {
@@ -151,6 +152,20 @@ QVariantMap ledgerColumns(const QVariantMap& invoice, qint64 autokey, const QDat
     return row;
 }
 
+QString numberChangedNotice(const QString& proposed, const QString& stored)
+{
+    return QStringLiteral("Broj računa %1 je u međuvremenu izdan na drugom mjestu.\n"
+                          "Račun je spremljen pod brojem %2.")
+        .arg(proposed.trimmed(), stored);
+}
+
+QString numberTakenMessage(const QString& brRac)
+{
+    return QStringLiteral("Račun broj %1 već postoji. Provjerite \"Sljedeći broj računa:\" i "
+                          "\"Poslovna godina:\" u Općim podacima.")
+        .arg(brRac);
+}
+
 // ---- InvoiceStore -------------------------------------------------------------------------------
 
 InvoiceStore::InvoiceStore(data::TDM& dm) : m_dm(dm) {}
@@ -172,9 +187,12 @@ StoreResult InvoiceStore::store(const InvoiceEntry& entry, EntryVariant variant,
         data::Transaction unit(m_dm.connection());
         if (!opciWasOpen)
             m_dm.OpcaTable->open();
+        else
+            m_dm.OpcaTable->refresh(); // the counter as it stands under the lock, not as last read
+        m_dm.OpcaTable->first();
         if (!fiskalWasOpen)
             fiskal->open();
-        result.autokey = writeInvoice(entry, variant, mode);
+        result.autokey = writeInvoice(entry, variant, mode, result);
         if (result.appended)
             raiseCounter();
         if (variant == EntryVariant::Customer)
@@ -191,12 +209,22 @@ StoreResult InvoiceStore::store(const InvoiceEntry& entry, EntryVariant variant,
     return result;
 }
 
-qint64 InvoiceStore::writeInvoice(const InvoiceEntry& entry, EntryVariant variant, EntryMode mode)
+qint64 InvoiceStore::writeInvoice(const InvoiceEntry& entry, EntryVariant variant, EntryMode mode,
+                                  StoreResult& result)
 {
     TableObject* opci = m_dm.OpcaTable;
     const CompanyValues company = CompanyValues::fromColumns(rowValues(*opci));
     const QString operatorOib = opci->recNo() >= 0 ? opci->asString(QStringLiteral("OIB_OP")) : QString();
-    const QVariantMap cols = invoiceColumns(entry, variant, mode, company, operatorOib, Clock::today());
+    InvoiceEntry stored = entry;
+    if (appendsRow(mode)) {
+        stored.brRac = composeInvoiceNumber(company);
+        result.numberChanged = stored.brRac != entry.brRac.trimmed();
+        if (data::rowExists(m_dm.connection(), QStringLiteral("FISKAL"), QStringLiteral("BR_RAC"),
+                            stored.brRac))
+            throw TarvelError(ErrorKind::Other, numberTakenMessage(stored.brRac));
+    }
+    result.brRac = stored.brRac.trimmed();
+    const QVariantMap cols = invoiceColumns(stored, variant, mode, company, operatorOib, Clock::today());
 
     TableObject* fiskal = m_dm.FiskalTable;
     if (appendsRow(mode))

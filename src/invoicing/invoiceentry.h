@@ -73,11 +73,21 @@ struct StoreResult
 {
     bool appended = false;
     qint64 autokey = -1;
+    QString brRac;              // the number stored
+    bool numberChanged = false; // another store took the number the window proposed
 };
+
+// What the entry window says when the store gave the invoice another number than it showed.
+QString numberChangedNotice(const QString& proposed, const QString& stored);
+
+// The store refuses a number that an invoice already has (the counter set back by hand).
+QString numberTakenMessage(const QString& brRac);
 
 // Stores one invoice from an entry window: the FISKAL row (appended or changed in place), the counter
 // step for an appended row, and in customer mode the ledger entry found by KEYFISKAL. All of it is one
-// unit of work: when any write fails nothing stays behind, the data module's table objects are read
+// unit of work under the store's write lock: an appended invoice takes its number from the counter as
+// it stands under that lock (the window's number is only a proposal), so two workstations never issue
+// one number twice; when any write fails nothing stays behind, the data module's table objects are read
 // again and FISKAL is back on the row that was current, and the error is raised again.
 // On success FISKAL is positioned on the stored row.
 class InvoiceStore
@@ -87,7 +97,7 @@ public:
     StoreResult store(const InvoiceEntry& entry, EntryVariant variant, EntryMode mode);
 
 private:
-    qint64 writeInvoice(const InvoiceEntry& entry, EntryVariant variant, EntryMode mode);
+    qint64 writeInvoice(const InvoiceEntry& entry, EntryVariant variant, EntryMode mode, StoreResult& result);
     void raiseCounter();
     void writeLedger(const QVariantMap& invoice, qint64 autokey);
     void restoreAfterFailure(qint64 fiskalKey, bool fiskalWasOpen, bool opciWasOpen);

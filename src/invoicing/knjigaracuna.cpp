@@ -154,6 +154,8 @@ void obrisiRacun(data::TDM& dm, bool snizitiBrojac)
         return;
     data::TableObject* opci = openOpci(dm);
     data::Transaction unit(dm.connection());
+    opci->refresh(); // the counter as it stands under the lock
+    opci->first();
     if (snizitiBrojac) {
         const CounterAfterDelete c = counterAfterDelete(opci->asDouble(QStringLiteral("BR_RAC")),
                                                         fiskal->asString(QStringLiteral("BR_RAC")));
@@ -175,11 +177,17 @@ QString StornirajRacun(data::TDM& dm)
     data::TableObject* opci = openOpci(dm);
     const QVariantMap source = rowValues(*fiskal);
     const qint64 sourceKey = fiskal->currentKey();
-    const CompanyValues company = CompanyValues::fromColumns(rowValues(*opci));
-    const QString brRac = composeInvoiceNumber(company);
+    QString brRac;
 
     try {
         data::Transaction unit(dm.connection());
+        // The number and the counter step are taken under the lock, as every new invoice's are.
+        opci->refresh();
+        opci->first();
+        const CompanyValues company = CompanyValues::fromColumns(rowValues(*opci));
+        brRac = composeInvoiceNumber(company);
+        if (data::rowExists(dm.connection(), QStringLiteral("FISKAL"), QStringLiteral("BR_RAC"), brRac))
+            throw TarvelError(ErrorKind::Other, numberTakenMessage(brRac));
         fiskal->append();
         for (auto it = source.cbegin(); it != source.cend(); ++it)
             if (it.key() != QLatin1String("AUTOKEY") && !fiskal->isLookup(it.key()))

@@ -1,8 +1,8 @@
 #include "invoicing/receipt40.h"
 
-#include "core/cipher.h"
 #include "core/codepage.h"
 #include "core/format.h"
+#include "data/tajne.h"
 
 namespace tarvel::invoicing {
 
@@ -107,7 +107,7 @@ ReceiptCompany ReceiptCompany::fromColumns(const QVariantMap& opci)
     r.mjesto = text("MJESTO");
     r.oib = text("OIB");
     r.imeCert = text("IME_CERT");
-    r.password = decipherPassword(text("PASS_CERT"));
+    r.password = data::procitajLozinku(data::Lozinka::Certifikat, text("PASS_CERT"));
     const QVariant prom = opci.value(QStringLiteral("PROM"));
     // the store keeps dates as ISO text
     r.prom = prom.typeId() == QMetaType::QString ? QDate::fromString(prom.toString().left(10), Qt::ISODate)

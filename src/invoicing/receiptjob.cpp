@@ -1,7 +1,7 @@
 #include "invoicing/receiptjob.h"
 
 #include "core/errors.h"
-#include "data/access/companion.h"
+#include "data/access/reader.h"
 #include "data/lookups.h"
 #include "data/store.h"
 #include "data/tdm.h"
@@ -169,7 +169,8 @@ void printOn40(const QString& receiptPrinter, const QList<QByteArray>& lines)
 
 PrinterControl printerControlFor(const QString& pathMje)
 {
-    const std::optional<data::access::PrinterControl> codes = data::access::readPrinterControl(pathMje);
+    const std::optional<data::access::PrinterControl> codes =
+        data::access::readPrinterControlInHelper(pathMje);
     if (!codes)
         return PrinterControl::plain();
     return {codes->prefix, codes->suffix};

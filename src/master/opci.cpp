@@ -1,7 +1,7 @@
 #include "master/opci.h"
 
-#include "core/cipher.h"
 #include "data/tableobject.h"
+#include "data/tajne.h"
 #include "data/tdm.h"
 
 namespace tarvel::master {
@@ -76,13 +76,13 @@ OpciPodaci procitajOpci(data::TableObject& t)
     p.opcina = str(t, "OPCINA");
     p.radVr = str(t, "RAD_VR");
     p.prom = t.asDate(QStringLiteral("PROM"));
-    p.passCert = decipherPassword(str(t, "PASS_CERT"));
+    p.passCert = data::procitajLozinku(data::Lozinka::Certifikat, str(t, "PASS_CERT"));
     p.imeCert = str(t, "IME_CERT");
     p.pathMje = str(t, "PATH_MJE");
     p.eHost = str(t, "eHOST");
     p.ePort = str(t, "ePORT");
     p.eUsername = str(t, "eUSERNAME");
-    p.ePassword = str(t, "ePASSWORD");
+    p.ePassword = data::procitajLozinku(data::Lozinka::Posta, str(t, "ePASSWORD"));
     p.glavniPrinter = str(t, "GLAVNI_PRINTER");
     p.ispis = choice(str(t, "ISPIS"), {"A4", "A5", "40"}, p.ispis);
     return p;
@@ -99,8 +99,11 @@ void zapamtiOpci(data::TDM& dm, const OpciPodaci& p)
     if (!t.active() || t.isEmpty())
         return;
     t.first();
-    // The cipher refuses a password that would not fit before anything is written.
-    const QString passCert = encipherPassword(p.passCert);
+    // A certificate password that would not fit is refused before anything is written.
+    const QString passCert =
+        data::spremiLozinku(data::Lozinka::Certifikat, p.passCert, t.asString(QStringLiteral("PASS_CERT")));
+    const QString ePassword =
+        data::spremiLozinku(data::Lozinka::Posta, p.ePassword, t.asString(QStringLiteral("ePASSWORD")));
     t.edit();
     try {
         auto set = [&t](const char* column, const QString& v) { t.setValue(QLatin1String(column), v); };
@@ -132,7 +135,7 @@ void zapamtiOpci(data::TDM& dm, const OpciPodaci& p)
         set("eHOST", p.eHost);
         set("ePORT", p.ePort);
         set("eUSERNAME", p.eUsername);
-        set("ePASSWORD", p.ePassword);
+        set("ePASSWORD", ePassword);
         set("NAPLUR", p.naplur);
         const QString footer = t.asString(QStringLiteral("FOOTER"));
         if (footer.trimmed().isEmpty())

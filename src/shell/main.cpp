@@ -1,6 +1,8 @@
 #include "app/errorhandler.h"
 #include "app/oforma.h"
 #include "app/placement.h"
+#include "app/poruka.h"
+#include "data/tajne.h"
 #include "data/tdm.h"
 #include "shell/osnovnaforma.h"
 #include "shell/screens.h"
@@ -16,8 +18,11 @@ int main(int argc, char** argv)
     app::TarvelApplication application(argc, argv);
 
     shell::SingleCopy single;
-    if (!single.claim())
+    if (!single.claim()) {
+        if (!single.otherReached())
+            app::Poruka::inform(nullptr, shell::SingleCopy::unreachableMessage());
         return 0; // the other copy has been brought forward
+    }
 
     shell::fixFormats();
     shell::createWorkingFolders();
@@ -26,6 +31,7 @@ int main(int argc, char** argv)
     QObject::connect(&single, &shell::SingleCopy::activationRequested, &window,
                      [&window] { shell::bringForward(&window); });
     shell::installScreens(window);
+    data::setSecretStoreNotice([&window](const QString& text) { app::Poruka::inform(&window, text); });
 
     data::TDM dm;
     window.attachDataModule();
@@ -37,6 +43,8 @@ int main(int argc, char** argv)
         app::handleError(e);
     }
     window.applySharedValues();
+    if (!dm.lastCheck().notice().isEmpty())
+        app::Poruka::inform(&window, dm.lastCheck().notice());
 
     if (!app::WindowPlacement::restore(&window)) {
         // Maximized; the screen's area too, for a desktop without a window manager.

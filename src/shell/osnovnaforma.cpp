@@ -380,8 +380,18 @@ void TOsnovnaForma::provjeraBaze()
         const data::CheckResult check = dm->checkDatabase();
         wait.lift();
         checked = check.ok();
+        if (check.damaged) {
+            // A damaged file is neither rebuilt nor compacted: what can be read goes into a new file.
+            if (Poruka::ask(this,
+                            check.message() + QStringLiteral("\n\nŽelite li pokrenuti oporavak podataka u "
+                                                             "novu bazu? Oštećena baza ostaje sačuvana.")))
+                oporavakBaze();
+            return;
+        }
         if (!checked)
             Poruka::error(this, check.message());
+        else if (!check.notice().isEmpty())
+            Poruka::inform(this, check.notice());
     } catch (const std::exception& e) {
         wait.lift();
         showProgress(0, 0, QString());
@@ -398,6 +408,26 @@ void TOsnovnaForma::provjeraBaze()
     else
         Poruka::inform(this, QStringLiteral("Servis baze podataka nije uspješno završen.\n"
                                             "Informirajte Tarvel d.o.o. o tom problemu."));
+}
+
+void TOsnovnaForma::oporavakBaze()
+{
+    TDM* dm = TDM::instance();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        const data::RecoveryResult r = dm->recoverDatabase();
+        QApplication::restoreOverrideCursor();
+        showProgress(0, 0, QString());
+        QString text = r.report();
+        if (r.ok && !dm->lastCheck().ok())
+            text += QStringLiteral("\n\n") + dm->lastCheck().message();
+        Poruka::inform(this, text);
+        applySharedValues();
+    } catch (const std::exception& e) {
+        QApplication::restoreOverrideCursor();
+        showProgress(0, 0, QString());
+        handleError(e);
+    }
 }
 
 void TOsnovnaForma::uvozBaze()

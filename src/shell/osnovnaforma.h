@@ -62,6 +62,7 @@ public:
     void operateri();
     void provjeraBaze();
     void uvozBaze();
+    void oporavakBaze();
     void oProgramu();
 
     // The progress bar and the right panel for long work (database check, import); maximum 0 hides it.

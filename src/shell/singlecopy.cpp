@@ -25,7 +25,38 @@ QString defaultKey()
         QString::fromLatin1(QCryptographicHash::hash(folder, QCryptographicHash::Sha1).toHex().left(12));
     return exe + QLatin1Char('-') + hash;
 }
+
+QString runtimeFolder()
+{
+    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (dir.isEmpty())
+        dir = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    QDir().mkpath(dir);
+    return dir;
+}
 } // namespace
+
+QString SingleCopy::lockFile() const
+{
+    return QDir(runtimeFolder()).filePath(m_key + QStringLiteral(".lock"));
+}
+
+QString SingleCopy::serverName() const
+{
+#ifdef Q_OS_WIN
+    return m_key; // a named pipe of the user's session
+#else
+    return QDir(runtimeFolder()).filePath(m_key + QStringLiteral(".sock"));
+#endif
+}
+
+QString SingleCopy::unreachableMessage()
+{
+    return QStringLiteral(
+        "Program je već pokrenut, ali se ne javlja.\n"
+        "Pričekajte da se prozor programa pojavi, ili zatvorite program koji ne odgovara pa "
+        "ga pokrenite ponovno.");
+}
 
 SingleCopy::SingleCopy(const QString& key, QObject* parent)
     : QObject(parent), m_key(key.isEmpty() ? defaultKey() : key)
@@ -40,15 +71,14 @@ SingleCopy::~SingleCopy()
 
 bool SingleCopy::claim()
 {
-    const QString dir = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
-    m_lock = std::make_unique<QLockFile>(QDir(dir).filePath(m_key + QStringLiteral(".lock")));
+    m_lock = std::make_unique<QLockFile>(lockFile());
     m_lock->setStaleLockTime(0); // only a lock whose process is gone is stale
     if (!m_lock->tryLock(0)) {
         m_lock.reset();
-        wakeOther();
+        m_reached = wakeOther();
         return false;
     }
-    QLocalServer::removeServer(m_key);
+    QLocalServer::removeServer(serverName());
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     connect(m_server, &QLocalServer::newConnection, this, [this] {
@@ -61,8 +91,8 @@ bool SingleCopy::claim()
             connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
         }
     });
-    if (!m_server->listen(m_key))
-        qWarning("Single copy: cannot listen on %s: %s", qPrintable(m_key),
+    if (!m_server->listen(serverName()))
+        qWarning("Single copy: cannot listen on %s: %s", qPrintable(serverName()),
                  qPrintable(m_server->errorString()));
     return true;
 }
@@ -73,7 +103,7 @@ bool SingleCopy::wakeOther()
     QDeadlineTimer deadline(5000);
     while (!deadline.hasExpired()) {
         QLocalSocket socket;
-        socket.connectToServer(m_key);
+        socket.connectToServer(serverName());
         if (socket.waitForConnected(500)) {
             socket.write("raise\n");
             socket.waitForBytesWritten(1000);

@@ -9,7 +9,9 @@ class QLocalServer;
 namespace tarvel::shell {
 
 // One running copy per program folder and user. The first copy holds a lock file and listens on a
-// local socket; a later copy finds the lock, asks the first one to come forward and ends.
+// local socket, both in the user's own runtime folder (no other user can plant or take them); a later
+// copy finds the lock, asks the first one to come forward and ends, or, when the first copy does not
+// answer, says so before it ends.
 class SingleCopy : public QObject
 {
     Q_OBJECT
@@ -22,13 +24,20 @@ public:
     // to come forward.
     bool claim();
     QString key() const { return m_key; }
+    // After a claim() that failed: whether the first copy answered.
+    bool otherReached() const { return m_reached; }
+    QString lockFile() const;
+    // What a later copy says when the first one does not answer.
+    static QString unreachableMessage();
 
 Q_SIGNALS:
     void activationRequested();
 
 private:
     bool wakeOther();
+    QString serverName() const;
     QString m_key;
+    bool m_reached = false;
     std::unique_ptr<QLockFile> m_lock;
     QLocalServer* m_server = nullptr;
 };

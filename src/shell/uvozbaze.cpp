@@ -82,7 +82,7 @@ void pokreniIzIzbornika(TOsnovnaForma& window)
     app::WaitCursor wait;
     try {
         const data::access::ImportResult result =
-            data::access::importAccessDatabase(file, dm->connection(), data::schema(), progressOf(window));
+            data::access::importIntoOpenDatabase(file, dm->connection(), data::schema(), progressOf(window));
         wait.lift();
         window.showProgress(0, 0, QString());
         dm->readSharedValues();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/tajne.h"
+
 #include <QString>
 
 namespace tarvel::util {
@@ -29,7 +31,7 @@ struct MailAccount
         a.host = opci.asString(QStringLiteral("eHOST")).trimmed();
         a.port = opci.asString(QStringLiteral("ePORT")).trimmed();
         a.user = opci.asString(QStringLiteral("eUSERNAME"));
-        a.password = opci.asString(QStringLiteral("ePASSWORD"));
+        a.password = data::procitajLozinku(data::Lozinka::Posta, opci.asString(QStringLiteral("ePASSWORD")));
         return a;
     }
 };

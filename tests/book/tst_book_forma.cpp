@@ -237,6 +237,7 @@ private Q_SLOTS:
     // "Storno - " before a name that fills its column: cut to the width, the invoice still stored.
     void cancelWithLongName()
     {
+        fx->setOpci("BR_RAC", 18.0); // the cancellation takes 18: 17 is the cancelled invoice's number
         QVariantMap inv = BookFixture::sampleInvoice("17/POSL1/3 2026", "jir-17");
         inv["NAZIV"] = QString(50, QLatin1Char('N'));
         fx->addInvoice(inv);

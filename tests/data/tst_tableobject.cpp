@@ -676,7 +676,8 @@ void TestTableObject::appendirajJednogCopiesAllButTheKey()
     TableObject* t = f.tdm.FiskalTable;
     t->open();
     t->append();
-    t->setValue(QStringLiteral("BR_RAC"), QStringLiteral("7/PP1/1"));
+    // BR_RAC is unique (a copy of a numbered invoice is refused, below); every other field is copied.
+    t->setValue(QStringLiteral("BR_OZN"), QStringLiteral("7/PP1/1"));
     t->setValue(QStringLiteral("OPIS"), u("Usluga čišćenja"));
     t->setValue(QStringLiteral("UKIZNOS"), 125.0);
     t->setValue(QStringLiteral("DATUM"), QDate(2024, 6, 1));
@@ -702,6 +703,12 @@ void TestTableObject::appendirajJednogCopiesAllButTheKey()
     QCOMPARE(other.asString(QStringLiteral("OPIS")), u("Usluga čišćenja"));
     QCOMPARE(other.asDate(QStringLiteral("OBAVLJEN")), QDate(2024, 6, 2));
     QCOMPARE(other.recordCount(), 3);
+
+    // A numbered invoice copied as it is would issue its number twice.
+    t->edit();
+    t->setValue(QStringLiteral("BR_RAC"), QStringLiteral("7/PP1/1 2024"));
+    t->post();
+    QVERIFY_THROWS_EXCEPTION(TarvelError, AppendirajJednog(t, t));
 }
 
 void TestTableObject::largeTableReadsRowsOnDemand()

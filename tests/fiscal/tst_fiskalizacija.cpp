@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/errors.h"
 #include "core/paths.h"
+#include "data/store.h"
 #include "data/tdm.h"
 #include "fiscal/fiskalizacija.h"
 #include "fiscal/fiskalnostanje.h"
@@ -96,6 +97,9 @@ class TestFiskalizacija : public QObject
         TableObject* f = m_tdm->FiskalTable;
         if (!f->active())
             f->open();
+        // One number, one invoice: this test's invoice takes the place of an earlier test's.
+        data::execSql(m_tdm->connection(), "DELETE FROM FISKAL WHERE BR_RAC = ?", {brRac}).finish();
+        f->refresh();
         f->append();
         f->setValue("OIB", "98765432106");
         f->setValue("OIB_OPER", "98765432106");

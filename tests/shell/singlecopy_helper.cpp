@@ -1,5 +1,6 @@
-// A small program around SingleCopy: the first copy prints "first" and, when a later copy asks,
-// comes forward and prints its window state; a later copy ends with exit code 3.
+// A small program around SingleCopy: the first copy prints "first" and its lock file and, when a later
+// copy asks, comes forward and prints its window state; a later copy ends with exit code 3, or, when
+// the first copy does not answer, prints what the program would say and ends with exit code 4.
 #include "shell/singlecopy.h"
 
 #include <QApplication>
@@ -13,8 +14,12 @@ int main(int argc, char** argv)
     if (argc < 2)
         return 2;
     tarvel::shell::SingleCopy single(QString::fromLocal8Bit(argv[1]));
-    if (!single.claim())
-        return 3;
+    if (!single.claim()) {
+        if (single.otherReached())
+            return 3;
+        std::printf("%s\n", qPrintable(tarvel::shell::SingleCopy::unreachableMessage()));
+        return 4;
+    }
     QWidget w;
     w.setWindowTitle(QStringLiteral("helper"));
     w.showMinimized();
@@ -24,7 +29,7 @@ int main(int argc, char** argv)
         std::fflush(stdout);
         QTimer::singleShot(200, qApp, &QCoreApplication::quit);
     });
-    std::printf("first\n");
+    std::printf("first %s\n", qPrintable(single.lockFile()));
     std::fflush(stdout);
     return app.exec();
 }

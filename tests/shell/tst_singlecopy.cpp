@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QFile>
+#include <QLockFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -60,6 +61,48 @@ private Q_SLOTS:
         QCOMPARE(first.readLine().trimmed(), QByteArray("raised minimized=0 visible=1"));
         QVERIFY(first.waitForFinished(5000));
         QCOMPARE(first.exitCode(), 0);
+    }
+
+    // The lock lies in the user's own runtime folder: a file another user planted under the old name
+    // in the shared temporary folder changes nothing.
+    void lockLivesInTheUsersRuntimeFolder()
+    {
+        const QString key = uniqueKey();
+        QTemporaryDir runtime;
+        QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile planted(QDir::tempPath() + QLatin1Char('/') + key + QStringLiteral(".lock"));
+        QVERIFY(planted.open(QIODevice::WriteOnly));
+        planted.write(QByteArray::number(QCoreApplication::applicationPid()) + "\nhelper\nlocalhost\n");
+        planted.close();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        QProcess first;
+        first.setProcessEnvironment(env);
+        first.start(QStringLiteral(HELPER_EXE), {key});
+        QVERIFY(waitForLine(first, "first " + QFile::encodeName(runtime.path()), 10000));
+        QVERIFY(QFileInfo::exists(runtime.filePath(key + QStringLiteral(".lock"))));
+        first.kill();
+        first.waitForFinished(5000);
+        planted.remove();
+    }
+
+    // The first copy holds its lock but does not answer: the second says so instead of leaving
+    // without a word.
+    void unansweredFirstCopyIsReported()
+    {
+        const QString key = uniqueKey();
+        QTemporaryDir runtime;
+        QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QLockFile held(runtime.filePath(key + QStringLiteral(".lock")));
+        QVERIFY(held.tryLock(0));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        QProcess second;
+        second.setProcessEnvironment(env);
+        second.start(QStringLiteral(HELPER_EXE), {key});
+        QVERIFY(second.waitForFinished(30000));
+        QCOMPARE(second.exitCode(), 4);
+        QVERIFY(QString::fromLocal8Bit(second.readAllStandardOutput()).contains(QStringLiteral("ne javlja")));
     }
 
     // A copy that died leaves a lock behind; the next start is the first copy all the same.

@@ -3,8 +3,10 @@
 #include "core/errors.h"
 #include "core/paths.h"
 #include "data/access/mdbfile.h"
+#include "data/access/reader.h"
 #include "data/tdm.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
@@ -140,6 +142,23 @@ QVariant toStore(const QVariant& v, ColType type, const Cell& at)
     return v;
 }
 
+void requireEmpty(QSqlDatabase& db, const QList<TableDef>& tables)
+{
+    const QStringList existing = db.tables();
+    for (const TableDef& def : tables) {
+        if (indexOf(existing, def.name) < 0)
+            continue;
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(quoted(def.name))))
+            fail(QStringLiteral("Uvoz nije moguć: %1").arg(q.lastError().text()));
+        if (q.next())
+            fail(QStringLiteral(
+                     "Baza podataka nije prazna (tablica %1 ima podatke). Uvoz se radi samo u praznu "
+                     "bazu.")
+                     .arg(def.name));
+    }
+}
+
 QString findMainMdb(const QString& folder)
 {
     const QStringList files = QDir(folder).entryList(QDir::Files);
@@ -233,18 +252,7 @@ ImportResult importAccessDatabase(const QString& mdbPath, QSqlDatabase& db, cons
                  .arg(QDir::toNativeSeparators(mdbPath)));
 
     const QStringList existing = db.tables();
-    for (const TableDef& def : tables) {
-        if (indexOf(existing, def.name) < 0)
-            continue;
-        QSqlQuery q(db);
-        if (!q.exec(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(quoted(def.name))))
-            fail(QStringLiteral("Uvoz nije moguć: %1").arg(q.lastError().text()));
-        if (q.next())
-            fail(QStringLiteral(
-                     "Baza podataka nije prazna (tablica %1 ima podatke). Uvoz se radi samo u praznu "
-                     "bazu.")
-                     .arg(def.name));
-    }
+    requireEmpty(db, tables);
 
     const int maximum = int(std::min<qint64>(expected, INT_MAX));
     qint64 done = 0;
@@ -308,6 +316,60 @@ ImportResult importAccessDatabase(const QString& mdbPath, QSqlDatabase& db, cons
     return result;
 }
 
+ImportResult importIntoOpenDatabase(const QString& mdbPath, QSqlDatabase& db, const QList<TableDef>& tables,
+                                    const ImportProgress& progress)
+{
+    if (!db.isOpen())
+        fail(QStringLiteral("Uvoz nije moguć: baza podataka nije otvorena."));
+    requireEmpty(db, tables);
+    const QString side =
+        Paths::file(QStringLiteral("baze/uvoz-%1.db").arg(QCoreApplication::applicationPid()));
+    auto discard = [&] {
+        QFile::remove(side);
+        QFile::remove(side + QStringLiteral("-journal"));
+    };
+    discard();
+    ImportResult result;
+    try {
+        result = importInHelper(mdbPath, side, tables, progress);
+        QSqlQuery attach(db);
+        if (!attach.exec(QStringLiteral("ATTACH DATABASE '%1' AS uvoz")
+                             .arg(QString(side).replace(QLatin1Char('\''), QStringLiteral("''")))))
+            fail(QStringLiteral("Uvoz nije moguć: %1").arg(attach.lastError().text()));
+        try {
+            Transaction unit(db);
+            requireEmpty(db, tables); // another workstation may have written meanwhile
+            const QStringList existing = db.tables();
+            for (const TableDef& def : tables) {
+                QStringList statements;
+                if (indexOf(existing, def.name) < 0)
+                    statements << createStatement(def) << indexStatements(def);
+                QStringList cols;
+                for (const ColumnDef& c : def.columns)
+                    cols << quoted(c.name);
+                statements << QStringLiteral("INSERT INTO main.%1 (%2) SELECT %2 FROM uvoz.%1")
+                                  .arg(quoted(def.name), cols.join(QLatin1Char(',')));
+                for (const QString& sql : statements) {
+                    QSqlQuery q(db);
+                    if (!q.exec(sql))
+                        fail(QStringLiteral("Tablica %1 ne može se puniti: %2")
+                                 .arg(def.name, q.lastError().text()));
+                }
+            }
+            unit.commit();
+        } catch (...) {
+            QSqlQuery(db).exec(QStringLiteral("DETACH DATABASE uvoz"));
+            throw;
+        }
+        QSqlQuery(db).exec(QStringLiteral("DETACH DATABASE uvoz"));
+    } catch (...) {
+        discard();
+        throw;
+    }
+    discard();
+    return result;
+}
+
 std::optional<ImportResult> importOnFirstStart(const QList<TableDef>& tables, const ImportProgress& progress)
 {
     const QString target = Paths::databaseFile();
@@ -321,26 +383,14 @@ std::optional<ImportResult> importOnFirstStart(const QList<TableDef>& tables, co
         QFile::remove(side + QStringLiteral("-journal"));
     };
     discard();
-    const QString connection = QStringLiteral("tarvel-access-import");
     std::optional<ImportResult> result;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-        db.setDatabaseName(side);
-        try {
-            if (!db.open())
-                fail(QStringLiteral("Baza podataka \"%1\" ne može se stvoriti: %2")
-                         .arg(QDir::toNativeSeparators(target), db.lastError().text()));
-            result = importAccessDatabase(source, db, tables, progress);
-            db.close();
-        } catch (...) {
-            db.close();
-            db = QSqlDatabase();
-            QSqlDatabase::removeDatabase(connection);
-            discard();
-            throw;
-        }
+    try {
+        // libmdb runs in the helper: a damaged file that makes it loop or grow stops there.
+        result = importInHelper(source, side, tables, progress);
+    } catch (...) {
+        discard();
+        throw;
     }
-    QSqlDatabase::removeDatabase(connection);
     if (!QFile::rename(side, target)) {
         discard();
         fail(QStringLiteral("Baza podataka \"%1\" ne može se spremiti.")

@@ -42,14 +42,20 @@ struct ImportResult
 ImportResult importAccessDatabase(const QString& mdbPath, QSqlDatabase& db, const QList<TableDef>& tables,
                                   const ImportProgress& progress = {});
 
+// The same through the reading helper (a damaged file stops there), for the open database of the
+// program: the helper imports into a side file, whose rows then go into `db` in one transaction.
+ImportResult importIntoOpenDatabase(const QString& mdbPath, QSqlDatabase& db, const QList<TableDef>& tables,
+                                    const ImportProgress& progress = {});
+
 // A value read from a Jet file in the form the store keeps for a column of `type` (what the import
 // writes). A value that has no such form (a text that is no number for a Double column) raises
 // TarvelError of kind InvalidField.
 QVariant storeValue(const QVariant& value, ColType type);
 
 // First start: when "baze" holds "fiskal.mdb" and there is no baze/fiskal.db yet, builds fiskal.db from
-// it (in a side file renamed into place only when the import has succeeded, so a failure leaves no
-// database behind). Nothing to do gives no result. Call it before the data module opens the database.
+// it through the reading helper (in a side file renamed into place only when the import has
+// succeeded, so a failure, a damaged file or a kill leaves no database behind). Nothing to do gives no
+// result. Call it before the data module opens the database.
 std::optional<ImportResult> importOnFirstStart(const QList<TableDef>& tables,
                                                const ImportProgress& progress = {});
 
