@@ -1,5 +1,7 @@
-// The data layer on a database of realistic size: 100,000 invoices, 20,000 customers, 500,000 ledger
-// entries. Prints each figure beside its target and exits with 1 when one is missed.
+// The data layer on a generated database, by default of realistic size: 100,000 invoices, 20,000
+// customers, 500,000 ledger entries (other counts on the command line). Prints each figure beside its
+// target and exits with 1 when one is missed.
+#include "../common/generate.h"
 #include "core/errors.h"
 #include "core/paths.h"
 #include "data/store.h"
@@ -22,132 +24,6 @@ using namespace tarvel;
 using namespace tarvel::data;
 
 namespace {
-
-constexpr int Invoices = 100000;
-constexpr int Customers = 20000;
-constexpr int Entries = 500000;
-
-QString oib(int i)
-{
-    return QStringLiteral("%1").arg(10000000000LL + i * 7, 11, 10, QLatin1Char('0'));
-}
-
-QSqlQuery prepare(QSqlDatabase& db, const QString& sql)
-{
-    QSqlQuery q(db);
-    if (!q.prepare(sql))
-        raiseStoreError(q.lastError());
-    return q;
-}
-
-void run(QSqlQuery& q)
-{
-    if (!q.exec())
-        raiseStoreError(q.lastError());
-}
-
-void generate(QSqlDatabase& db)
-{
-    QRandomGenerator rnd(20240601);
-    Transaction t(db);
-    QSqlQuery k =
-        prepare(db, QStringLiteral("INSERT INTO KUPCI (NAZIV_KOM, ULICA_KOM, PTT_KOM, POR_BROJ, DANI, "
-                                   "ZIRO) VALUES (?, ?, ?, ?, ?, ?)"));
-    for (int i = 0; i < Customers; ++i) {
-        k.bindValue(0, QStringLiteral("Kupac %1 d.o.o. Čakovec").arg(i));
-        k.bindValue(1, QStringLiteral("Ulica %1").arg(i % 400));
-        k.bindValue(2, QStringLiteral("40000 Čakovec"));
-        k.bindValue(3, oib(i));
-        k.bindValue(4, 15 + i % 4 * 15);
-        k.bindValue(5, QStringLiteral("HR12100000010%1").arg(i, 8, 10, QLatin1Char('0')));
-        run(k);
-    }
-    QSqlQuery f =
-        prepare(db, QStringLiteral(
-                        "INSERT INTO FISKAL (OIB, NAZIV, U_PDV, DATSAT, DAT_VR, SLIJED, BR_RAC, BR_OZN, "
-                        "OPIS, OSNOVICA, ST_PDV, PDV, IZNOS, OPIS2, OSNOVICA2, ST_PDV2, PDV2, IZNOS2, "
-                        "UKOSNOV, UKPDV, UKIZNOS, UKOSNOV1, UKPDV1, STPDV1, NAC_PLAC, OIB_OPER, ZAST_KOD, "
-                        "JIR, UUID, SKLAD, POSL_GOD, CIS_PORUKA, DATUM, OIB_KUP, kolicina, JMJ, cijena, "
-                        "VALUTA, OBAVLJEN) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,"
-                        "?,?,?,?,?,?,?,?,?,?,?)"));
-    QSqlQuery p =
-        prepare(db, QStringLiteral("INSERT INTO PROMETNA (POR_BROJ, VK, DAT_KNJIZ, DAT_DOKUM, DAT_DOSP, "
-                                   "BROJ_DOK, DUGUJE, POTRAZUJE, IZNOS, PDV, KEYFISKAL, OPIS) "
-                                   "VALUES (?,?,?,?,?,?,?,?,?,?,?,?)"));
-    const QDate start(2019, 1, 1);
-    int entries = 0;
-    for (int i = 1; i <= Invoices; ++i) {
-        const QDate d = start.addDays(i / 60);
-        const QString iso = d.toString(Qt::ISODate);
-        const double base = 10 + rnd.bounded(100000) / 100.0;
-        const double vat = base * 0.25;
-        const QString customer = oib(int(rnd.bounded(Customers)));
-        const QString number = QStringLiteral("%1/PP1/1").arg(i);
-        const QVariantList v{QStringLiteral("12345678903"),
-                             QStringLiteral("Kupac d.o.o."),
-                             QStringLiteral("Da"),
-                             d.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral("T10:15:00"),
-                             d.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral("T10:15:00"),
-                             QStringLiteral("P"),
-                             number,
-                             QStringLiteral("PP1"),
-                             QStringLiteral("Usluga održavanja"),
-                             base,
-                             25.0,
-                             vat,
-                             base + vat,
-                             QStringLiteral("Materijal"),
-                             1.0,
-                             25.0,
-                             0.25,
-                             1.25,
-                             base + 1,
-                             vat + 0.25,
-                             base + vat + 1.25,
-                             base + 1,
-                             vat + 0.25,
-                             25.0,
-                             QStringLiteral("T"),
-                             QStringLiteral("11111111119"),
-                             QStringLiteral("0123456789abcdef0123456789abcdef"),
-                             QStringLiteral("6a3c51e2-3f06-4e4c-9b7e-1c1d2a3b4c5d"),
-                             QStringLiteral("0f2e6b1c-4d5a-4b3c-8e7f-a1b2c3d4e5f6"),
-                             QStringLiteral("PP1"),
-                             QString::number(d.year()),
-                             QStringLiteral("Račun fiskaliziran"),
-                             iso,
-                             customer,
-                             1.0,
-                             QStringLiteral("kom"),
-                             base,
-                             d.addDays(15).toString(Qt::ISODate),
-                             iso};
-        for (int c = 0; c < v.size(); ++c)
-            f.bindValue(c, v[c]);
-        run(f);
-        // Every invoice has its charge; payments fill the ledger up to its size.
-        const int perInvoice = i <= Entries % Invoices ? Entries / Invoices + 1 : Entries / Invoices;
-        for (int e = 0; e < perInvoice; ++e, ++entries) {
-            const bool charge = e == 0;
-            const QVariantList pv{customer,
-                                  charge ? QStringLiteral("Z") : QStringLiteral("N"),
-                                  iso,
-                                  iso,
-                                  d.addDays(15).toString(Qt::ISODate),
-                                  number,
-                                  charge ? 0.0 : (base + vat) / 4,
-                                  charge ? base + vat + 1.25 : 0.0,
-                                  base,
-                                  vat,
-                                  charge ? QVariant(i) : QVariant(),
-                                  charge ? QStringLiteral("Račun") : QStringLiteral("Uplata")};
-            for (int c = 0; c < pv.size(); ++c)
-                p.bindValue(c, pv[c]);
-            run(p);
-        }
-    }
-    t.commit();
-}
 
 struct Snapshot
 {
@@ -212,6 +88,21 @@ long peakMegabytes()
 #endif
 }
 
+// Wall-clock seconds of a command, or a negative number when it failed.
+double commandSeconds(const QString& program, const QStringList& args)
+{
+    QElapsedTimer t;
+    t.start();
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForStarted() || !p.waitForFinished(-1) || p.exitCode() != 0) {
+        std::printf("    %s: %s\n", qPrintable(program),
+                    qPrintable(QString::fromUtf8(p.readAllStandardError())));
+        return -1;
+    }
+    return t.elapsed() / 1000.0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -219,23 +110,23 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QTemporaryDir temp;
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : temp.path();
+    const bench::Sizes sizes = bench::sizesFromArgs(argc, argv, {});
     Paths::setProgramFolder(folder);
+    QDir().mkpath(folder + QStringLiteral("/baze"));
     TDM::setExecutableFileTime(1);
     bool ok = true;
     try {
-        const bool fresh = !QFileInfo::exists(Paths::databaseFile());
-        if (fresh) {
+        {
             TDM tdm;
             tdm.create();
-            QElapsedTimer t;
-            t.start();
-            generate(tdm.connection());
-            std::printf("generated %d invoices, %d customers, %d ledger entries in %.1f s\n", Invoices,
-                        Customers, Entries, t.elapsed() / 1000.0);
-            tdm.checkDatabase(); // the indexes, as a first start of the program leaves them
-        } else {
-            std::printf("using the existing database in %s\n", qPrintable(folder));
+            if (!bench::hasSizes(tdm.connection(), sizes)) {
+                bench::generate(tdm.connection(), sizes);
+            } else {
+                std::printf("using the existing database in %s\n", qPrintable(folder));
+            }
         }
+        const QString file = Paths::databaseFile();
+        std::printf("database file: %.1f MB\n", QFileInfo(file).size() / 1e6);
 
         TDM tdm;
         tdm.create(); // same build: no check
@@ -251,11 +142,11 @@ int main(int argc, char** argv)
             f->asString(QStringLiteral("BR_RAC")) + f->displayText(QStringLiteral("UKIZNOS"));
         const double openMs = t.nsecsElapsed() / 1e6;
         const double cpuMsOpen = threadCpuMs() - cpuOpen;
-        if (f->recordCount() != Invoices || last.isEmpty())
+        if (f->recordCount() != sizes.invoices || last.isEmpty())
             ok = false;
         ok &= report("FISKAL opened sorted by AUTOKEY, moved to the last row", openMs, 100, "ms");
-        std::printf("    of which opening (100,000 row keys) %.2f ms, the last row's values %.2f ms\n",
-                    openOnly, openMs - openOnly);
+        std::printf("    of which opening (%d row keys) %.2f ms, the last row's values %.2f ms\n",
+                    sizes.invoices, openOnly, openMs - openOnly);
         std::printf("    processor time %.2f ms\n", cpuMsOpen);
 
         TableObject* k = tdm.KupciTable;
@@ -264,7 +155,7 @@ int main(int argc, char** argv)
         constexpr int Lookups = 200;
         QVector<double> times, cpu;
         for (int i = 0; i < Lookups; ++i) {
-            const QString wanted = oib(int(rnd.bounded(Customers)));
+            const QString wanted = bench::oib(int(rnd.bounded(sizes.customers)));
             const double c0 = threadCpuMs();
             t.restart();
             const bool found = k->locate(QStringLiteral("POR_BROJ"), wanted);
@@ -283,31 +174,84 @@ int main(int argc, char** argv)
         std::sort(cpu.begin(), cpu.end());
         std::printf("    processor time of one locate: median %.2f ms, slowest %.2f ms\n", cpu[Lookups / 2],
                     cpu.last());
+        k->close();
+
+        // The customer register in the Croatian alphabet: every name through the collation.
+        t.restart();
+        k->setSort(QStringLiteral("NAZIV_KOM"));
+        k->open();
+        k->last();
+        std::printf(
+            "%-58s %10.2f ms\n",
+            qPrintable(QStringLiteral("KUPCI (%1) opened sorted by name (hr_HR)").arg(sizes.customers)),
+            t.nsecsElapsed() / 1e6);
+        k->close();
 
         TableObject* p = tdm.PrometnaTable;
         t.restart();
         p->open();
         p->last();
         const QString name = p->asString(QStringLiteral("NAZIV_KUP"));
-        std::printf("%-58s %10.2f ms\n", "PROMETNA (500,000) opened, last row with its lookup",
-                    t.nsecsElapsed() / 1e6);
+        std::printf(
+            "%-58s %10.2f ms\n",
+            qPrintable(QStringLiteral("PROMETNA (%1) opened, last row with its lookup").arg(sizes.entries)),
+            t.nsecsElapsed() / 1e6);
         if (name.isEmpty())
             ok = false;
-        k->close();
         p->close();
 
+        // The check at the first start of a new build, beside the plain copy of the file it begins with.
+        const QString copy = QFileInfo(file).absolutePath() + QStringLiteral("/copy.db");
+        QFile::remove(copy);
+        const double vacuumS =
+            commandSeconds(QStringLiteral("sqlite3"), {file, QStringLiteral("VACUUM INTO '%1'").arg(copy)});
+        QFile::remove(copy);
         const Snapshot before = snapshot(tdm.connection());
         t.restart();
         const CheckResult r = tdm.checkDatabase();
         const double checkS = t.elapsed() / 1000.0;
         const Snapshot after = snapshot(tdm.connection());
-        ok &= report("structure check of the whole database", checkS, 20, "s");
+        std::printf("%-58s %10.2f s\n", "sqlite3 file \"VACUUM INTO 'copy.db'\"", vacuumS);
+        ok &= report("structure check of an unchanged database", checkS, 3 * vacuumS, "s");
+        std::printf("    %.2f x the copy; tables left as they were: %s\n", checkS / vacuumS,
+                    qPrintable(r.unchanged.join(QLatin1Char(' '))));
+        t.restart();
+        const QString quick = scalar(tdm.connection(), QStringLiteral("PRAGMA quick_check")).toString();
+        std::printf("%-58s %10.2f s    (%s)\n", "PRAGMA quick_check, for comparison", t.elapsed() / 1000.0,
+                    qPrintable(quick));
         const bool same = before == after && r.ok();
         std::printf("%-58s %s\n", "row counts and every AUTOKEY/ID after the check",
                     same ? "unchanged  ok" : "CHANGED  MISSED");
         for (auto it = after.counts.cbegin(); it != after.counts.cend(); ++it)
             std::printf("    %-10s %8lld rows\n", qPrintable(it.key()), it.value());
         ok &= same;
+
+        // A start of the same build and of a new one: the check is the difference.
+        auto start = [&](quint32 build) {
+            TDM::setExecutableFileTime(build);
+            QElapsedTimer s;
+            s.start();
+            TDM other;
+            other.create();
+            return s.elapsed() / 1000.0;
+        };
+        tdm.closeConnection();
+        start(2);
+        const double plainS = start(2);
+        const double newBuildS = start(3);
+        std::printf("%-58s %10.2f s\n", "start of the same build (data module created)", plainS);
+        std::printf("%-58s %10.2f s    (%.1f x a plain start)\n", "start of a new build (with the check)",
+                    newBuildS, newBuildS / std::max(plainS, 1e-3));
+        TDM::setExecutableFileTime(3);
+        tdm.create();
+
+        // An older build's FISKAL (an index missing) is rebuilt: the one-time cost of the upgrade.
+        execSql(tdm.connection(), QStringLiteral("DROP INDEX FISKAL_OIB_KUP")).finish();
+        t.restart();
+        const CheckResult upgraded = tdm.checkDatabase();
+        std::printf("%-58s %10.2f s    (rebuilt: %s)\n", "structure check rebuilding FISKAL (first upgrade)",
+                    t.elapsed() / 1000.0, qPrintable(upgraded.rebuilt.join(QLatin1Char(' '))));
+        ok &= upgraded.ok() && snapshot(tdm.connection()) == after;
 
         t.restart();
         const bool compacted = tdm.compactAndRepair();

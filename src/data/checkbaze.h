@@ -12,6 +12,7 @@ struct CheckResult
     bool completed = false;  // every table rebuilt and VERZIJA written
     bool backupMade = false; // baze/backup.db holds the rows as they were before the check
     QStringList rebuilt;     // tables dropped, created and filled again
+    QStringList unchanged;   // tables already in this build's structure: left as they were, rows counted
     QStringList keptOld;     // tables whose rows could not be copied back: left exactly as they were
     QString stoppedAt;       // the table at which the check stopped (empty when it did not stop)
     QString error;           // the store's message for the stop
@@ -20,9 +21,10 @@ struct CheckResult
     QString message() const; // Croatian text for the message dialog; empty when completed
 };
 
-// The database check: copies the file to baze/backup.db, then for every table of the schema drops,
-// creates and fills it again from the copy by column name (AUTOKEY and ID values kept). Each table is
-// rebuilt in its own transaction, so a table whose rows cannot be copied back stays as it was.
+// The database check: copies the file to baze/backup.db, then for every table of the schema whose
+// columns or indexes differ from this build's drops, creates and fills it again from the copy by column
+// name (AUTOKEY and ID values kept). Each table is rebuilt in its own transaction, so a table whose rows
+// cannot be copied back stays as it was. A table already in this build's structure is only counted.
 class CheckBaze
 {
 public:

@@ -99,8 +99,7 @@ std::optional<data::Filter> filterKnjige(const QString& naziv, const QString& oi
     if (prikaz == Prikaz::Fiskalizirano)
         f.add({QStringLiteral("JIR"), Condition::Op::Ne, QString()});
     else if (prikaz == Prikaz::Nefiskalizirano)
-        f.anyOf.append({{QStringLiteral("JIR"), Condition::Op::IsNull, {}},
-                        {QStringLiteral("JIR"), Condition::Op::Eq, QString()}});
+        f.add({QStringLiteral("JIR"), Condition::Op::Eq, QString()}); // empty or NULL, read from its index
     if (!naziv.isEmpty())
         f.add({QStringLiteral("NAZIV"), Condition::Op::BeginsWith, naziv, true});
     return f;
@@ -108,9 +107,9 @@ std::optional<data::Filter> filterKnjige(const QString& naziv, const QString& oi
 
 bool imaNefiskaliziranih(data::TDM& dm)
 {
-    return data::scalar(dm.connection(),
-                        QStringLiteral("SELECT 1 FROM FISKAL WHERE trim(coalesce(JIR, '')) = '' AND "
-                                       "substr(ltrim(coalesce(NAC_PLAC, '')), 1, 1) <> 'T' LIMIT 1"))
+    // Read from the partial index of exactly these rows: nearly empty, whatever the size of the book.
+    return data::scalar(dm.connection(), QStringLiteral("SELECT 1 FROM FISKAL WHERE ") +
+                                             data::invoiceToFiscalizeCondition() + QStringLiteral(" LIMIT 1"))
         .isValid();
 }
 
