@@ -168,11 +168,16 @@ QList<TableDef> buildSchema()
         if (n == QLatin1String("FISKAL")) {
             // The invoice book: prefix searches on the folded name and on the customer's OIB, the
             // "Nefiskalizirano" choice and the opening notice's look for an invoice to fiscalize. OIB
-            // rides along because the book lists only rows with one; the partial indexes hold the few
-            // rows not yet fiscalized, and their conditions are the book's own, word for word.
+            // rides along because the book lists only rows with one (and JIR where the store would
+            // otherwise read nearly every row for it). The partial indexes hold the rows of
+            // each "Prikaži:" choice and those still to be fiscalized; their conditions are the book's
+            // own, word for word, or the store would not read them.
             const QString oib = QStringLiteral("OIB");
             t.indexes << IndexDef{QStringLiteral("FISKAL_NAZIV_F"), {QStringLiteral("NAZIV_F"), oib}, {}}
                       << IndexDef{QStringLiteral("FISKAL_OIB_KUP"), {QStringLiteral("OIB_KUP"), oib}, {}}
+                      << IndexDef{QStringLiteral("FISKAL_FISKALIZIRANO"),
+                                  {QStringLiteral("AUTOKEY"), oib, QStringLiteral("JIR")},
+                                  QStringLiteral("COALESCE(\"JIR\",'') <> ''")}
                       << IndexDef{QStringLiteral("FISKAL_NEFISKALIZIRANO"),
                                   {QStringLiteral("AUTOKEY"), oib},
                                   QStringLiteral("COALESCE(\"JIR\",'') = ''")}

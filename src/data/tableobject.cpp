@@ -267,18 +267,39 @@ struct TableObject::Private
         return QStringLiteral(" ORDER BY ") + parts.join(QStringLiteral(", "));
     }
 
+    // 1 or -1 when the rows are in the order of their store key (its counter, or no sort given), else 0.
+    int keyOrder() const
+    {
+        QString key = QStringLiteral("t.rowid");
+        for (const Col& c : cols)
+            if (c.type == ColType::Counter)
+                key = QStringLiteral("t.") + quoteIdentifier(c.name);
+        const QString byKey = QStringLiteral(" ORDER BY ") + key;
+        if (orderBy == byKey || orderBy == byKey + QStringLiteral(" ASC"))
+            return 1;
+        return orderBy == byKey + QStringLiteral(" DESC") ? -1 : 0;
+    }
+
+    // In the key's order the keys are read unsorted and sorted here: the store is then free to read
+    // a filter's index range, and sorting integers here costs far less than its sorting a large range.
     QString keySql(const SqlCondition& w) const
     {
         QString sql = QStringLiteral("SELECT t.rowid") + from();
         if (!w.sql.isEmpty())
             sql += QStringLiteral(" WHERE ") + w.sql;
-        return sql + orderBy;
+        return keyOrder() ? sql : sql + orderBy;
     }
 
     void readKeys()
     {
         const SqlCondition w = where(filter);
         keys = readIntegers(*db, keySql(w), w.binds);
+        if (const int order = keyOrder()) {
+            if (!std::is_sorted(keys.begin(), keys.end()))
+                std::sort(keys.begin(), keys.end());
+            if (order < 0)
+                std::reverse(keys.begin(), keys.end());
+        }
         clearCache();
     }
 

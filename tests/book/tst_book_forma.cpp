@@ -292,6 +292,7 @@ private Q_SLOTS:
         book->showChoice()->setCurrentIndex(0);
         QCOMPARE(book->model()->rowCount(), 1);
         QCOMPARE(col("BR_RAC"), QStringLiteral("5/POSL1/3 2026"));
+        QVERIFY2(plan().contains(QLatin1String("FISKAL_FISKALIZIRANO")), qPrintable(plan()));
         book->showChoice()->setCurrentIndex(2);
         QCOMPARE(book->model()->rowCount(), 3);
         // name prefix, Croatian letters without regard to case; entering the box empties it
