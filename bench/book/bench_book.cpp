@@ -2,7 +2,7 @@
 // shown (target < 500 ms), changes of the search panel's filter (each < 200 ms) and the opening
 // notice's look for an invoice to fiscalize (< 100 ms). Prints each figure beside its target and beside
 // the same query run by the sqlite3 command line on the same file; exits with 1 when one is missed.
-#include "../common/generate.h"
+#include "benchdb.h"
 #include "core/paths.h"
 #include "data/schema.h"
 #include "data/store.h"
@@ -49,8 +49,8 @@ int main(int argc, char** argv)
     TDM::setExecutableFileTime(4242);
     TDM dm;
     dm.create();
-    if (!bench::hasSizes(dm.connection(), sizes))
-        bench::generate(dm.connection(), sizes);
+    if (!bench::hasBenchSizes(dm.connection(), sizes))
+        bench::generateBenchDatabase(dm.connection(), sizes);
     else
         std::printf("using the %d invoices in %s\n", sizes.invoices, qPrintable(Paths::databaseFile()));
     dm.readSharedValues();

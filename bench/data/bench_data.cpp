@@ -1,7 +1,7 @@
 // The data layer on a generated database, by default of realistic size: 100,000 invoices, 20,000
 // customers, 500,000 ledger entries (other counts on the command line). Prints each figure beside its
 // target and exits with 1 when one is missed.
-#include "../common/generate.h"
+#include "benchdb.h"
 #include "core/errors.h"
 #include "core/paths.h"
 #include "data/store.h"
@@ -11,6 +11,8 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -119,8 +121,8 @@ int main(int argc, char** argv)
         {
             TDM tdm;
             tdm.create();
-            if (!bench::hasSizes(tdm.connection(), sizes)) {
-                bench::generate(tdm.connection(), sizes);
+            if (!bench::hasBenchSizes(tdm.connection(), sizes)) {
+                bench::generateBenchDatabase(tdm.connection(), sizes);
             } else {
                 std::printf("using the existing database in %s\n", qPrintable(folder));
             }
@@ -155,7 +157,7 @@ int main(int argc, char** argv)
         constexpr int Lookups = 200;
         QVector<double> times, cpu;
         for (int i = 0; i < Lookups; ++i) {
-            const QString wanted = bench::oib(int(rnd.bounded(sizes.customers)));
+            const QString wanted = bench::benchOib(int(rnd.bounded(sizes.customers)));
             const double c0 = threadCpuMs();
             t.restart();
             const bool found = k->locate(QStringLiteral("POR_BROJ"), wanted);

@@ -1,51 +1,64 @@
-// The generated database the benchmarks share: customers, invoices and ledger entries in the numbers
-// given on the command line, so the same figures can be measured at any size.
-#pragma once
+// The benchmark database, generated at any size, and the sqlite3 command line beside the program.
+#include "benchdb.h"
 
-#include "core/errors.h"
+#include "core/paths.h"
 #include "data/store.h"
 #include "data/tdm.h"
 
 #include <QDate>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSqlQuery>
-#include <QStringList>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
-namespace bench {
+using namespace tarvel;
+using namespace tarvel::data;
 
-struct Sizes
+namespace tarvel::bench {
+
+namespace {
+
+QSqlQuery prepare(QSqlDatabase& db, const QString& sql)
 {
-    int invoices = 100000;
-    int entries = 500000;
-    int customers = 20000;
-};
+    QSqlQuery q(db);
+    if (!q.prepare(sql))
+        raiseStoreError(q.lastError());
+    return q;
+}
 
-// [folder] [invoices] [ledger entries] from argv[1] on; customers follow the invoices (one for every
-// fifty invoices, at least 1,000 and at most 20,000).
-inline Sizes sizesFromArgs(int argc, char** argv, Sizes defaults)
+void exec(QSqlQuery& q, const QVariantList& values)
+{
+    for (int c = 0; c < values.size(); ++c)
+        q.bindValue(c, values[c]);
+    if (!q.exec())
+        raiseStoreError(q.lastError());
+}
+
+} // namespace
+
+Sizes sizesFromArgs(int argc, char** argv, const Sizes& defaults)
 {
     Sizes s = defaults;
-    if (argc > 2)
-        s.invoices = std::atoi(argv[2]);
-    if (argc > 3)
-        s.entries = std::atoi(argv[3]);
-    if (argc > 2)
+    if (argc > 2) {
+        s.invoices = std::max(1, std::atoi(argv[2]));
         s.customers = std::clamp(s.invoices / 50, 1000, 20000);
+    }
+    if (argc > 3)
+        s.entries = std::max(0, std::atoi(argv[3]));
     return s;
 }
 
-inline QString oib(int i)
+QString benchOib(int i)
 {
     return QStringLiteral("%1").arg(10000000000LL + qint64(i) * 7, 11, 10, QLatin1Char('0'));
 }
 
-// Names as a shop's customers have them: many first words, Croatian letters at the start and inside.
-inline QString customerName(int i)
+QString benchCustomerName(int i)
 {
     static const char* const words[] = {
         "Agro",         "Autoservis", "Bakra",     "Brodogradnja", "Cvjećarna",     "Čakovec",   "Čistoća",
@@ -62,35 +75,15 @@ inline QString customerName(int i)
         .arg(QString::fromLatin1(forms[(i / count) % 4]));
 }
 
-inline QSqlQuery prepare(QSqlDatabase& db, const QString& sql)
+bool hasBenchSizes(QSqlDatabase& db, const Sizes& s)
 {
-    QSqlQuery q(db);
-    if (!q.prepare(sql))
-        tarvel::data::raiseStoreError(q.lastError());
-    return q;
-}
-
-inline void exec(QSqlQuery& q, const QVariantList& values)
-{
-    for (int c = 0; c < values.size(); ++c)
-        q.bindValue(c, values[c]);
-    if (!q.exec())
-        tarvel::data::raiseStoreError(q.lastError());
-}
-
-inline bool hasSizes(QSqlDatabase& db, const Sizes& s)
-{
-    using tarvel::data::scalar;
     return scalar(db, QStringLiteral("SELECT count(*) FROM FISKAL")).toInt() == s.invoices &&
            scalar(db, QStringLiteral("SELECT count(*) FROM PROMETNA")).toInt() == s.entries &&
            scalar(db, QStringLiteral("SELECT count(*) FROM KUPCI")).toInt() == s.customers;
 }
 
-// Every 50th invoice unfiscalized, a third paid by bank transfer; every invoice has its charge in the
-// ledger and payments fill the ledger up to its size.
-inline void generate(QSqlDatabase& db, const Sizes& s)
+void generateBenchDatabase(QSqlDatabase& db, const Sizes& s)
 {
-    using namespace tarvel::data;
     QElapsedTimer timer;
     timer.start();
     QRandomGenerator rnd(20240601);
@@ -106,9 +99,10 @@ inline void generate(QSqlDatabase& db, const Sizes& s)
     QSqlQuery k = prepare(db, QStringLiteral("INSERT INTO KUPCI (NAZIV_KOM, ULICA_KOM, PTT_KOM, POR_BROJ, "
                                              "DANI, ZIRO, FNAZIV) VALUES (?, ?, ?, ?, ?, ?, ?)"));
     for (int i = 0; i < s.customers; ++i)
-        exec(k, {customerName(i), QStringLiteral("Ulica %1").arg(i % 400), QStringLiteral("40000 Čakovec"),
-                 oib(i), 15 + i % 4 * 15, QStringLiteral("HR12100000010%1").arg(i, 8, 10, QLatin1Char('0')),
-                 QStringLiteral("kupac%1@primjer.hr").arg(i)});
+        exec(k,
+             {benchCustomerName(i), QStringLiteral("Ulica %1").arg(i % 400), QStringLiteral("40000 Čakovec"),
+              benchOib(i), 15 + i % 4 * 15, QStringLiteral("HR12100000010%1").arg(i, 8, 10, QLatin1Char('0')),
+              QStringLiteral("kupac%1@primjer.hr").arg(i)});
     QSqlQuery f =
         prepare(db, QStringLiteral(
                         "INSERT INTO FISKAL (OIB, NAZIV, U_PDV, DATSAT, DAT_VR, SLIJED, BR_RAC, BR_OZN, "
@@ -120,10 +114,9 @@ inline void generate(QSqlDatabase& db, const Sizes& s)
     QSqlQuery p = prepare(db, QStringLiteral("INSERT INTO PROMETNA (POR_BROJ, VK, DAT_KNJIZ, DAT_DOKUM, "
                                              "DAT_DOSP, BROJ_DOK, DUGUJE, POTRAZUJE, IZNOS, PDV, KEYFISKAL, "
                                              "OPIS) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)"));
-    const QDate start(2016, 1, 1);
-    const int perDay = std::max(1, s.invoices / 3650); // ten years of work
+    const QDate start(2019, 1, 1);
     for (int i = 1; i <= s.invoices; ++i) {
-        const QDate d = start.addDays(i / perDay);
+        const QDate d = start.addDays(i / 60);
         const QString iso = d.toString(Qt::ISODate);
         const QString when = d.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral("T10:15:00");
         const double base = 10 + rnd.bounded(100000) / 100.0;
@@ -133,7 +126,7 @@ inline void generate(QSqlDatabase& db, const Sizes& s)
         const bool fiscal = i % 50 != 0;
         const bool transfer = i % 3 == 0;
         exec(f, {QStringLiteral("11111111119"),
-                 customerName(c).left(50),
+                 benchCustomerName(c).left(50),
                  QStringLiteral("Da"),
                  fiscal ? QVariant(when) : QVariant(),
                  when,
@@ -167,7 +160,7 @@ inline void generate(QSqlDatabase& db, const Sizes& s)
                  QString::number(d.year()),
                  fiscal ? QStringLiteral("Račun fiskaliziran") : QString(),
                  iso,
-                 oib(c),
+                 benchOib(c),
                  1.0,
                  QStringLiteral("kom"),
                  base,
@@ -176,7 +169,7 @@ inline void generate(QSqlDatabase& db, const Sizes& s)
         const int perInvoice = s.entries / s.invoices + (i <= s.entries % s.invoices ? 1 : 0);
         for (int e = 0; e < perInvoice; ++e) {
             const bool charge = e == 0;
-            exec(p, {oib(c), charge ? QStringLiteral("Z") : QStringLiteral("N"), iso, iso,
+            exec(p, {benchOib(c), charge ? QStringLiteral("Z") : QStringLiteral("N"), iso, iso,
                      d.addDays(15).toString(Qt::ISODate), number, charge ? 0.0 : (base + vat) / 4,
                      charge ? base + vat + 1.25 : 0.0, base, vat, charge ? QVariant(i) : QVariant(),
                      charge ? QStringLiteral("Račun") : QStringLiteral("Uplata")});
@@ -187,9 +180,19 @@ inline void generate(QSqlDatabase& db, const Sizes& s)
                 s.entries, timer.elapsed() / 1000.0);
 }
 
-// The same statement run by the sqlite3 command line on the same file: its own figure ("Run Time"),
-// rows written nowhere. Negative when the command line cannot run it.
-inline double sqliteCliMs(const QString& file, const QString& sql)
+bool ensureBenchDatabase(const QString& folder, const Sizes& sizes)
+{
+    Paths::setProgramFolder(folder);
+    TDM::setExecutableFileTime(1);
+    TDM tdm;
+    tdm.create();
+    if (hasBenchSizes(tdm.connection(), sizes))
+        return false;
+    generateBenchDatabase(tdm.connection(), sizes);
+    return true;
+}
+
+double sqliteCliMs(const QString& file, const QString& sql)
 {
     QProcess p;
     p.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), file});
@@ -208,8 +211,7 @@ inline double sqliteCliMs(const QString& file, const QString& sql)
     return m.captured(1).toDouble() * 1000;
 }
 
-// A statement with its parameters written in as literals, for the command line.
-inline QString withLiterals(QString sql, const QVariantList& binds)
+QString withLiterals(QString sql, const QVariantList& binds)
 {
     qsizetype at = 0;
     for (const QVariant& b : binds) {
@@ -227,4 +229,4 @@ inline QString withLiterals(QString sql, const QVariantList& binds)
     return sql;
 }
 
-} // namespace bench
+} // namespace tarvel::bench
