@@ -57,7 +57,6 @@ TDM::TDM(QObject* parent) : QObject(parent)
     OtvoreneTable = make("OTVORENE");
 
     FiskalTable->setSort(QStringLiteral("AUTOKEY"));
-    CjenikTable->setSort(QStringLiteral("NAZIV")); // the price list reads in the Croatian alphabet
     const QString invoiceAmount = QStringLiteral("###,###,###,##0.00");
     const QString amount = QStringLiteral("###,###,##0.00");
     for (const char* base : {"OSNOVICA", "PDV", "IZNOS"}) {

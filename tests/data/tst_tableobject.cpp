@@ -236,7 +236,7 @@ void TestTableObject::croatianOrder_data()
 {
     QTest::addColumn<QString>("table");
     QTest::addColumn<QString>("column");
-    QTest::addColumn<QString>("sort"); // empty: the order the data module gives the table
+    QTest::addColumn<QString>("sort");
     QTest::addColumn<bool>("descending");
     QTest::newRow("postal codes by place") << "POSTA"
                                            << "BNAZ"
@@ -247,8 +247,9 @@ void TestTableObject::croatianOrder_data()
     QTest::newRow("customers by name, descending") << "KUPCI"
                                                    << "NAZIV_KOM"
                                                    << "NAZIV_KOM DESC" << true;
-    QTest::newRow("price list") << "CJENIK"
-                                << "NAZIV" << QString() << false;
+    QTest::newRow("price list by name") << "CJENIK"
+                                        << "NAZIV"
+                                        << "NAZIV" << false;
 }
 
 void TestTableObject::croatianOrder()
@@ -262,10 +263,7 @@ void TestTableObject::croatianOrder()
                                u("Đakovo"), u("Sisak"), u("Šibenik"), u("Zadar"), u("Zagreb"),    u("Žminj")};
     Fixture f;
     TableObject t(&f.tdm.connection(), table);
-    if (table == QLatin1String("CJENIK"))
-        t.setSort(f.tdm.CjenikTable->sort());
-    else
-        t.setSort(sort);
+    t.setSort(sort);
     t.open();
     for (const QString& name : {u("Zagreb"), u("Đakovo"), u("Šibenik"), u("Cres"), u("Žminj"), u("Čakovec"),
                                 u("Dževad"), u("Ćuk"), u("Zadar"), u("Sisak"), u("čačak"), u("Dubrovnik")}) {
