@@ -2,6 +2,7 @@
 
 #include "app/errorhandler.h"
 #include "app/poruka.h"
+#include "app/waitcursor.h"
 #include "core/paths.h"
 #include "data/access/mdbimport.h"
 #include "data/schema.h"
@@ -46,15 +47,15 @@ void pokreniPriPrvomStartu(TOsnovnaForma& window)
         return;
     // The import of a large file takes a while: the user sees the window and its progress bar.
     window.show();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    app::WaitCursor wait;
     try {
         const auto result = data::access::importOnFirstStart(data::schema(), progressOf(window));
-        QApplication::restoreOverrideCursor();
+        wait.lift();
         window.showProgress(0, 0, QString());
         if (result)
             app::Poruka::inform(&window, result->summary());
     } catch (const std::exception& e) {
-        QApplication::restoreOverrideCursor();
+        wait.lift();
         window.showProgress(0, 0, QString());
         app::handleError(e);
     }
@@ -78,17 +79,17 @@ void pokreniIzIzbornika(TOsnovnaForma& window)
     // The import writes under the table objects: none of them may hold a cursor meanwhile.
     for (data::TableObject* t : dm->tables())
         t->close();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    app::WaitCursor wait;
     try {
         const data::access::ImportResult result =
             data::access::importAccessDatabase(file, dm->connection(), data::schema(), progressOf(window));
-        QApplication::restoreOverrideCursor();
+        wait.lift();
         window.showProgress(0, 0, QString());
         dm->readSharedValues();
         window.applySharedValues();
         app::Poruka::inform(&window, result.summary());
     } catch (const std::exception& e) {
-        QApplication::restoreOverrideCursor();
+        wait.lift();
         window.showProgress(0, 0, QString());
         app::handleError(e);
     }
