@@ -1,5 +1,4 @@
-// The benchmark database: 100,000 invoices from 2019 on, 20,000 customers, 500,000 ledger entries
-// (every invoice's charge and payments of a quarter of it).
+// The benchmark database, generated at any size, and the sqlite3 command line beside the program.
 #include "benchdb.h"
 
 #include "core/paths.h"
@@ -9,9 +8,13 @@
 #include <QDate>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSqlQuery>
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 using namespace tarvel;
 using namespace tarvel::data;
@@ -28,35 +31,78 @@ QSqlQuery prepare(QSqlDatabase& db, const QString& sql)
     return q;
 }
 
-void run(QSqlQuery& q)
+void exec(QSqlQuery& q, const QVariantList& values)
 {
+    for (int c = 0; c < values.size(); ++c)
+        q.bindValue(c, values[c]);
     if (!q.exec())
         raiseStoreError(q.lastError());
 }
 
 } // namespace
 
-QString benchOib(int i)
+Sizes sizesFromArgs(int argc, char** argv, const Sizes& defaults)
 {
-    return QStringLiteral("%1").arg(10000000000LL + i * 7, 11, 10, QLatin1Char('0'));
+    Sizes s = defaults;
+    if (argc > 2) {
+        s.invoices = std::max(1, std::atoi(argv[2]));
+        s.customers = std::clamp(s.invoices / 50, 1000, 20000);
+    }
+    if (argc > 3)
+        s.entries = std::max(0, std::atoi(argv[3]));
+    return s;
 }
 
-void generateBenchDatabase(QSqlDatabase& db)
+QString benchOib(int i)
 {
+    return QStringLiteral("%1").arg(10000000000LL + qint64(i) * 7, 11, 10, QLatin1Char('0'));
+}
+
+QString benchCustomerName(int i)
+{
+    static const char* const words[] = {
+        "Agro",         "Autoservis", "Bakra",     "Brodogradnja", "Cvjećarna",     "Čakovec",   "Čistoća",
+        "Ćevabdžinica", "Drvo",       "Dubrovnik", "Džemper",      "Đakovo",        "Elektro",   "Frizerski",
+        "Građevina",    "Hotel",      "Ivanić",    "Jadran",       "Kamen",         "Kupac",     "Ljekarna",
+        "Mesnica",      "Njuškalo",   "Obrt",      "Pekara",       "Ribarnica",     "Stolarija", "Šumarija",
+        "Tiskara",      "Ugostitelj", "Vinarija",  "Zagreb",       "Žitoproizvod",  "Optika",    "Papirnica",
+        "Računala",     "Servis",     "Trgovina",  "Udruga",       "Vodoinstalater"};
+    constexpr int count = int(sizeof(words) / sizeof(words[0]));
+    static const char* const forms[] = {"d.o.o.", "j.d.o.o.", "obrt", "d.d."};
+    return QStringLiteral("%1 %2 %3")
+        .arg(QString::fromUtf8(words[i % count]))
+        .arg(i)
+        .arg(QString::fromLatin1(forms[(i / count) % 4]));
+}
+
+bool hasBenchSizes(QSqlDatabase& db, const Sizes& s)
+{
+    return scalar(db, QStringLiteral("SELECT count(*) FROM FISKAL")).toInt() == s.invoices &&
+           scalar(db, QStringLiteral("SELECT count(*) FROM PROMETNA")).toInt() == s.entries &&
+           scalar(db, QStringLiteral("SELECT count(*) FROM KUPCI")).toInt() == s.customers;
+}
+
+void generateBenchDatabase(QSqlDatabase& db, const Sizes& s)
+{
+    QElapsedTimer timer;
+    timer.start();
     QRandomGenerator rnd(20240601);
     Transaction t(db);
-    QSqlQuery k =
-        prepare(db, QStringLiteral("INSERT INTO KUPCI (NAZIV_KOM, ULICA_KOM, PTT_KOM, POR_BROJ, DANI, "
-                                   "ZIRO) VALUES (?, ?, ?, ?, ?, ?)"));
-    for (int i = 0; i < Customers; ++i) {
-        k.bindValue(0, QStringLiteral("Kupac %1 d.o.o. Čakovec").arg(i));
-        k.bindValue(1, QStringLiteral("Ulica %1").arg(i % 400));
-        k.bindValue(2, QStringLiteral("40000 Čakovec"));
-        k.bindValue(3, benchOib(i));
-        k.bindValue(4, 15 + i % 4 * 15);
-        k.bindValue(5, QStringLiteral("HR12100000010%1").arg(i, 8, 10, QLatin1Char('0')));
-        run(k);
-    }
+    for (const char* table : {"FISKAL", "PROMETNA", "KUPCI", "OPCI"})
+        execSql(db, QStringLiteral("DELETE FROM %1").arg(QLatin1String(table))).finish();
+    execSql(db,
+            QStringLiteral("INSERT INTO OPCI (NAZIV, OIB, OIB_OP, SKLAD, NAPLUR, POSL_GOD, BR_RAC, U_PDV, "
+                           "ISPIS) VALUES ('Tvrtka d.o.o.', '11111111119', '12345678903', 'PP1', '1', "
+                           "'2026', ?, 'Da', 'A4')"),
+            {double(s.invoices + 1)})
+        .finish();
+    QSqlQuery k = prepare(db, QStringLiteral("INSERT INTO KUPCI (NAZIV_KOM, ULICA_KOM, PTT_KOM, POR_BROJ, "
+                                             "DANI, ZIRO, FNAZIV) VALUES (?, ?, ?, ?, ?, ?, ?)"));
+    for (int i = 0; i < s.customers; ++i)
+        exec(k,
+             {benchCustomerName(i), QStringLiteral("Ulica %1").arg(i % 400), QStringLiteral("40000 Čakovec"),
+              benchOib(i), 15 + i % 4 * 15, QStringLiteral("HR12100000010%1").arg(i, 8, 10, QLatin1Char('0')),
+              QStringLiteral("kupac%1@primjer.hr").arg(i)});
     QSqlQuery f =
         prepare(db, QStringLiteral(
                         "INSERT INTO FISKAL (OIB, NAZIV, U_PDV, DATSAT, DAT_VR, SLIJED, BR_RAC, BR_OZN, "
@@ -65,100 +111,122 @@ void generateBenchDatabase(QSqlDatabase& db)
                         "JIR, UUID, SKLAD, POSL_GOD, CIS_PORUKA, DATUM, OIB_KUP, kolicina, JMJ, cijena, "
                         "VALUTA, OBAVLJEN) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,"
                         "?,?,?,?,?,?,?,?,?,?,?)"));
-    QSqlQuery p =
-        prepare(db, QStringLiteral("INSERT INTO PROMETNA (POR_BROJ, VK, DAT_KNJIZ, DAT_DOKUM, DAT_DOSP, "
-                                   "BROJ_DOK, DUGUJE, POTRAZUJE, IZNOS, PDV, KEYFISKAL, OPIS) "
-                                   "VALUES (?,?,?,?,?,?,?,?,?,?,?,?)"));
+    QSqlQuery p = prepare(db, QStringLiteral("INSERT INTO PROMETNA (POR_BROJ, VK, DAT_KNJIZ, DAT_DOKUM, "
+                                             "DAT_DOSP, BROJ_DOK, DUGUJE, POTRAZUJE, IZNOS, PDV, KEYFISKAL, "
+                                             "OPIS) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)"));
     const QDate start(2019, 1, 1);
-    int entries = 0;
-    for (int i = 1; i <= Invoices; ++i) {
+    for (int i = 1; i <= s.invoices; ++i) {
         const QDate d = start.addDays(i / 60);
         const QString iso = d.toString(Qt::ISODate);
+        const QString when = d.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral("T10:15:00");
         const double base = 10 + rnd.bounded(100000) / 100.0;
         const double vat = base * 0.25;
-        const QString customer = benchOib(int(rnd.bounded(Customers)));
-        const QString number = QStringLiteral("%1/PP1/1").arg(i);
-        const QVariantList v{QStringLiteral("12345678903"),
-                             QStringLiteral("Kupac d.o.o."),
-                             QStringLiteral("Da"),
-                             d.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral("T10:15:00"),
-                             d.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral("T10:15:00"),
-                             QStringLiteral("P"),
-                             number,
-                             QStringLiteral("PP1"),
-                             QStringLiteral("Usluga održavanja"),
-                             base,
-                             25.0,
-                             vat,
-                             base + vat,
-                             QStringLiteral("Materijal"),
-                             1.0,
-                             25.0,
-                             0.25,
-                             1.25,
-                             base + 1,
-                             vat + 0.25,
-                             base + vat + 1.25,
-                             base + 1,
-                             vat + 0.25,
-                             25.0,
-                             QStringLiteral("T"),
-                             QStringLiteral("11111111119"),
-                             QStringLiteral("0123456789abcdef0123456789abcdef"),
-                             QStringLiteral("6a3c51e2-3f06-4e4c-9b7e-1c1d2a3b4c5d"),
-                             QStringLiteral("0f2e6b1c-4d5a-4b3c-8e7f-a1b2c3d4e5f6"),
-                             QStringLiteral("PP1"),
-                             QString::number(d.year()),
-                             QStringLiteral("Račun fiskaliziran"),
-                             iso,
-                             customer,
-                             1.0,
-                             QStringLiteral("kom"),
-                             base,
-                             d.addDays(15).toString(Qt::ISODate),
-                             iso};
-        for (int c = 0; c < v.size(); ++c)
-            f.bindValue(c, v[c]);
-        run(f);
-        // Every invoice has its charge; payments fill the ledger up to its size.
-        const int perInvoice = i <= Entries % Invoices ? Entries / Invoices + 1 : Entries / Invoices;
-        for (int e = 0; e < perInvoice; ++e, ++entries) {
+        const int c = int(rnd.bounded(s.customers));
+        const QString number = QStringLiteral("%1/PP1/1 %2").arg(i).arg(d.year());
+        const bool fiscal = i % 50 != 0;
+        const bool transfer = i % 3 == 0;
+        exec(f, {QStringLiteral("11111111119"),
+                 benchCustomerName(c).left(50),
+                 QStringLiteral("Da"),
+                 fiscal ? QVariant(when) : QVariant(),
+                 when,
+                 QStringLiteral("P"),
+                 number,
+                 QStringLiteral("PP1"),
+                 QStringLiteral("Usluga održavanja"),
+                 base,
+                 25.0,
+                 vat,
+                 base + vat,
+                 QStringLiteral("Materijal"),
+                 1.0,
+                 25.0,
+                 0.25,
+                 1.25,
+                 base + 1,
+                 vat + 0.25,
+                 base + vat + 1.25,
+                 base + 1,
+                 vat + 0.25,
+                 25.0,
+                 transfer ? QStringLiteral("T - Transakcijski račun")
+                          : QStringLiteral("G - Novčanice i kovanice"),
+                 QStringLiteral("12345678903"),
+                 QStringLiteral("0123456789abcdef0123456789abcdef"),
+                 fiscal ? QStringLiteral("6a3c51e2-3f06-4e4c-9b7e-%1").arg(i, 12, 10, QLatin1Char('0'))
+                        : QString(),
+                 QStringLiteral("0f2e6b1c-4d5a-4b3c-8e7f-a1b2c3d4e5f6"),
+                 QStringLiteral("PP1"),
+                 QString::number(d.year()),
+                 fiscal ? QStringLiteral("Račun fiskaliziran") : QString(),
+                 iso,
+                 benchOib(c),
+                 1.0,
+                 QStringLiteral("kom"),
+                 base,
+                 d.addDays(15).toString(Qt::ISODate),
+                 iso});
+        const int perInvoice = s.entries / s.invoices + (i <= s.entries % s.invoices ? 1 : 0);
+        for (int e = 0; e < perInvoice; ++e) {
             const bool charge = e == 0;
-            const QVariantList pv{customer,
-                                  charge ? QStringLiteral("Z") : QStringLiteral("N"),
-                                  iso,
-                                  iso,
-                                  d.addDays(15).toString(Qt::ISODate),
-                                  number,
-                                  charge ? 0.0 : (base + vat) / 4,
-                                  charge ? base + vat + 1.25 : 0.0,
-                                  base,
-                                  vat,
-                                  charge ? QVariant(i) : QVariant(),
-                                  charge ? QStringLiteral("Račun") : QStringLiteral("Uplata")};
-            for (int c = 0; c < pv.size(); ++c)
-                p.bindValue(c, pv[c]);
-            run(p);
+            exec(p, {benchOib(c), charge ? QStringLiteral("Z") : QStringLiteral("N"), iso, iso,
+                     d.addDays(15).toString(Qt::ISODate), number, charge ? 0.0 : (base + vat) / 4,
+                     charge ? base + vat + 1.25 : 0.0, base, vat, charge ? QVariant(i) : QVariant(),
+                     charge ? QStringLiteral("Račun") : QStringLiteral("Uplata")});
         }
     }
     t.commit();
+    std::printf("generated %d invoices, %d customers, %d ledger entries in %.1f s\n", s.invoices, s.customers,
+                s.entries, timer.elapsed() / 1000.0);
 }
 
-bool ensureBenchDatabase(const QString& folder)
+bool ensureBenchDatabase(const QString& folder, const Sizes& sizes)
 {
     Paths::setProgramFolder(folder);
     TDM::setExecutableFileTime(1);
-    if (QFileInfo::exists(Paths::databaseFile()))
-        return false;
     TDM tdm;
     tdm.create();
-    QElapsedTimer t;
-    t.start();
-    generateBenchDatabase(tdm.connection());
-    std::printf("generated %d invoices, %d customers, %d ledger entries in %.1f s\n", Invoices, Customers,
-                Entries, t.elapsed() / 1000.0);
-    tdm.checkDatabase(); // the indexes, as a first start of the program leaves them
+    if (hasBenchSizes(tdm.connection(), sizes))
+        return false;
+    generateBenchDatabase(tdm.connection(), sizes);
     return true;
+}
+
+double sqliteCliMs(const QString& file, const QString& sql)
+{
+    QProcess p;
+    p.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), file});
+    if (!p.waitForStarted())
+        return -1;
+    p.write(QStringLiteral(".timer on\n.output /dev/null\n%1;\n").arg(sql).toUtf8());
+    p.closeWriteChannel();
+    p.waitForFinished(-1);
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("Run Time: real ([0-9.]+)")).match(out);
+    if (!m.hasMatch()) {
+        std::printf("    sqlite3: %s\n", qPrintable(QString::fromUtf8(p.readAllStandardError()).trimmed()));
+        return -1;
+    }
+    return m.captured(1).toDouble() * 1000;
+}
+
+QString withLiterals(QString sql, const QVariantList& binds)
+{
+    qsizetype at = 0;
+    for (const QVariant& b : binds) {
+        at = sql.indexOf(QLatin1Char('?'), at);
+        if (at < 0)
+            break;
+        QString literal = b.toString();
+        if (b.typeId() == QMetaType::QString) {
+            literal.replace(QLatin1Char('\''), QStringLiteral("''"));
+            literal = QLatin1Char('\'') + literal + QLatin1Char('\'');
+        }
+        sql.replace(at, 1, literal);
+        at += literal.size();
+    }
+    return sql;
 }
 
 } // namespace tarvel::bench

@@ -1,5 +1,6 @@
-// The data layer on a database of realistic size: 100,000 invoices, 20,000 customers, 500,000 ledger
-// entries. Prints each figure beside its target and exits with 1 when one is missed.
+// The data layer on a generated database, by default of realistic size: 100,000 invoices, 20,000
+// customers, 500,000 ledger entries (other counts on the command line). Prints each figure beside its
+// target and exits with 1 when one is missed.
 #include "benchdb.h"
 #include "core/errors.h"
 #include "core/paths.h"
@@ -10,6 +11,8 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -23,11 +26,6 @@ using namespace tarvel;
 using namespace tarvel::data;
 
 namespace {
-
-using tarvel::bench::benchOib;
-using tarvel::bench::Customers;
-using tarvel::bench::Entries;
-using tarvel::bench::Invoices;
 
 struct Snapshot
 {
@@ -92,6 +90,21 @@ long peakMegabytes()
 #endif
 }
 
+// Wall-clock seconds of a command, or a negative number when it failed.
+double commandSeconds(const QString& program, const QStringList& args)
+{
+    QElapsedTimer t;
+    t.start();
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForStarted() || !p.waitForFinished(-1) || p.exitCode() != 0) {
+        std::printf("    %s: %s\n", qPrintable(program),
+                    qPrintable(QString::fromUtf8(p.readAllStandardError())));
+        return -1;
+    }
+    return t.elapsed() / 1000.0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -99,10 +112,23 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QTemporaryDir temp;
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : temp.path();
+    const bench::Sizes sizes = bench::sizesFromArgs(argc, argv, {});
+    Paths::setProgramFolder(folder);
+    QDir().mkpath(folder + QStringLiteral("/baze"));
+    TDM::setExecutableFileTime(1);
     bool ok = true;
     try {
-        if (!tarvel::bench::ensureBenchDatabase(folder))
-            std::printf("using the existing database in %s\n", qPrintable(folder));
+        {
+            TDM tdm;
+            tdm.create();
+            if (!bench::hasBenchSizes(tdm.connection(), sizes)) {
+                bench::generateBenchDatabase(tdm.connection(), sizes);
+            } else {
+                std::printf("using the existing database in %s\n", qPrintable(folder));
+            }
+        }
+        const QString file = Paths::databaseFile();
+        std::printf("database file: %.1f MB\n", QFileInfo(file).size() / 1e6);
 
         TDM tdm;
         tdm.create(); // same build: no check
@@ -118,11 +144,11 @@ int main(int argc, char** argv)
             f->asString(QStringLiteral("BR_RAC")) + f->displayText(QStringLiteral("UKIZNOS"));
         const double openMs = t.nsecsElapsed() / 1e6;
         const double cpuMsOpen = threadCpuMs() - cpuOpen;
-        if (f->recordCount() != Invoices || last.isEmpty())
+        if (f->recordCount() != sizes.invoices || last.isEmpty())
             ok = false;
         ok &= report("FISKAL opened sorted by AUTOKEY, moved to the last row", openMs, 100, "ms");
-        std::printf("    of which opening (100,000 row keys) %.2f ms, the last row's values %.2f ms\n",
-                    openOnly, openMs - openOnly);
+        std::printf("    of which opening (%d row keys) %.2f ms, the last row's values %.2f ms\n",
+                    sizes.invoices, openOnly, openMs - openOnly);
         std::printf("    processor time %.2f ms\n", cpuMsOpen);
 
         TableObject* k = tdm.KupciTable;
@@ -131,7 +157,7 @@ int main(int argc, char** argv)
         constexpr int Lookups = 200;
         QVector<double> times, cpu;
         for (int i = 0; i < Lookups; ++i) {
-            const QString wanted = benchOib(int(rnd.bounded(Customers)));
+            const QString wanted = bench::benchOib(int(rnd.bounded(sizes.customers)));
             const double c0 = threadCpuMs();
             t.restart();
             const bool found = k->locate(QStringLiteral("POR_BROJ"), wanted);
@@ -150,25 +176,51 @@ int main(int argc, char** argv)
         std::sort(cpu.begin(), cpu.end());
         std::printf("    processor time of one locate: median %.2f ms, slowest %.2f ms\n", cpu[Lookups / 2],
                     cpu.last());
+        k->close();
+
+        // The customer register in the Croatian alphabet: every name through the collation.
+        t.restart();
+        k->setSort(QStringLiteral("NAZIV_KOM"));
+        k->open();
+        k->last();
+        std::printf(
+            "%-58s %10.2f ms\n",
+            qPrintable(QStringLiteral("KUPCI (%1) opened sorted by name (hr_HR)").arg(sizes.customers)),
+            t.nsecsElapsed() / 1e6);
+        k->close();
 
         TableObject* p = tdm.PrometnaTable;
         t.restart();
         p->open();
         p->last();
         const QString name = p->asString(QStringLiteral("NAZIV_KUP"));
-        std::printf("%-58s %10.2f ms\n", "PROMETNA (500,000) opened, last row with its lookup",
-                    t.nsecsElapsed() / 1e6);
+        std::printf(
+            "%-58s %10.2f ms\n",
+            qPrintable(QStringLiteral("PROMETNA (%1) opened, last row with its lookup").arg(sizes.entries)),
+            t.nsecsElapsed() / 1e6);
         if (name.isEmpty())
             ok = false;
-        k->close();
         p->close();
 
+        // The check at the first start of a new build, beside the plain copy of the file it begins with.
+        const QString copy = QFileInfo(file).absolutePath() + QStringLiteral("/copy.db");
+        QFile::remove(copy);
+        const double vacuumS =
+            commandSeconds(QStringLiteral("sqlite3"), {file, QStringLiteral("VACUUM INTO '%1'").arg(copy)});
+        QFile::remove(copy);
         const Snapshot before = snapshot(tdm.connection());
         t.restart();
         const CheckResult r = tdm.checkDatabase();
         const double checkS = t.elapsed() / 1000.0;
         const Snapshot after = snapshot(tdm.connection());
-        ok &= report("structure check of the whole database", checkS, 20, "s");
+        std::printf("%-58s %10.2f s\n", "sqlite3 file \"VACUUM INTO 'copy.db'\"", vacuumS);
+        ok &= report("structure check of an unchanged database", checkS, 3 * vacuumS, "s");
+        std::printf("    %.2f x the copy; tables left as they were: %s\n", checkS / vacuumS,
+                    qPrintable(r.unchanged.join(QLatin1Char(' '))));
+        t.restart();
+        const QString quick = scalar(tdm.connection(), QStringLiteral("PRAGMA quick_check")).toString();
+        std::printf("%-58s %10.2f s    (%s)\n", "PRAGMA quick_check, for comparison", t.elapsed() / 1000.0,
+                    qPrintable(quick));
         const bool same = before == after && r.ok();
         std::printf("%-58s %s\n", "row counts and every AUTOKEY/ID after the check",
                     same ? "unchanged  ok" : "CHANGED  MISSED");
@@ -190,6 +242,32 @@ int main(int argc, char** argv)
         std::printf("%-58s %10.2f s\n", "VACUUM INTO of the whole database", vacuumS);
         std::printf("%-58s %10.2f s\n", "start-up check (quick_check, copy, every table)", quickS);
         ok &= quick.ok() && report("    start-up check / VACUUM INTO", quickS / vacuumS, 3, "x");
+        // A start of the same build and of a new one: the check is the difference.
+        auto start = [&](quint32 build) {
+            TDM::setExecutableFileTime(build);
+            QElapsedTimer s;
+            s.start();
+            TDM other;
+            other.create();
+            return s.elapsed() / 1000.0;
+        };
+        tdm.closeConnection();
+        start(2);
+        const double plainS = start(2);
+        const double newBuildS = start(3);
+        std::printf("%-58s %10.2f s\n", "start of the same build (data module created)", plainS);
+        std::printf("%-58s %10.2f s    (%.1f x a plain start)\n", "start of a new build (with the check)",
+                    newBuildS, newBuildS / std::max(plainS, 1e-3));
+        TDM::setExecutableFileTime(3);
+        tdm.create();
+
+        // An older build's FISKAL (an index missing) is rebuilt: the one-time cost of the upgrade.
+        execSql(tdm.connection(), QStringLiteral("DROP INDEX FISKAL_OIB_KUP")).finish();
+        t.restart();
+        const CheckResult upgraded = tdm.checkDatabase();
+        std::printf("%-58s %10.2f s    (rebuilt: %s)\n", "structure check rebuilding FISKAL (first upgrade)",
+                    t.elapsed() / 1000.0, qPrintable(upgraded.rebuilt.join(QLatin1Char(' '))));
+        ok &= upgraded.ok() && snapshot(tdm.connection()) == after;
 
         t.restart();
         const bool compacted = tdm.compactAndRepair();

@@ -90,6 +90,40 @@ QStringList backupColumns(QSqlDatabase& db, const QString& table)
     return cols;
 }
 
+// The table and its indexes exactly as this build would create them: the store keeps each CREATE
+// statement's text (without its schema name and IF NOT EXISTS), so equal texts are equal structures.
+bool matchesDefinition(QSqlDatabase& db, const TableDef& t)
+{
+    const QString sql = QStringLiteral("SELECT sql FROM main.sqlite_master WHERE type = ? AND tbl_name = ? "
+                                       "AND sql IS NOT NULL ORDER BY name");
+    QStringList table, indexes;
+    QSqlQuery q = execSql(db, sql, {QStringLiteral("table"), t.name});
+    while (q.next())
+        table << q.value(0).toString();
+    // The unique indexes are the check's own step after the tables (an older file may hold a value
+    // twice), so they do not count as structure here.
+    QStringList unique;
+    for (const IndexDef& i : t.indexes)
+        if (i.unique)
+            unique << indexStatement(t, i, false);
+    q = execSql(db, sql, {QStringLiteral("index"), t.name});
+    while (q.next())
+        if (!unique.contains(q.value(0).toString()))
+            indexes << q.value(0).toString();
+    q.finish();
+    QStringList wanted = indexStatements(t, false);
+    wanted.sort();
+    indexes.sort();
+    return table == QStringList{createStatement(t)} && indexes == wanted;
+}
+
+qint64 rowCount(QSqlDatabase& db, const QString& schemaName, const TableDef& t)
+{
+    return scalar(db, QStringLiteral("SELECT count(*) FROM ") + schemaName + QLatin1Char('.') +
+                          quoteIdentifier(t.name))
+        .toLongLong();
+}
+
 bool hasCounter(const TableDef& t)
 {
     for (const ColumnDef& c : t.columns)
@@ -203,7 +237,24 @@ CheckResult CheckBaze::run()
     int step = 0;
     for (const TableDef& t : schema()) {
         report(std::min(step, Maximum), Maximum, QStringLiteral("Pričekajte....provjera baze: ") + t.name);
-        if (!rebuildTable(t, hasSequence, result))
+        // A table already in this build's structure is left as it is: rebuilding it would only copy
+        // every row to where it already stands. Its rows are still counted against the copy.
+        bool same = false;
+        try {
+            same = matchesDefinition(m_db, t);
+            if (same && rowCount(m_db, QStringLiteral("main"), t) != rowCount(m_db, Backup, t)) {
+                result.stoppedAt = t.name;
+                result.error = QStringLiteral("broj redaka razlikuje se od sigurnosne kopije");
+                break;
+            }
+        } catch (const TarvelError& e) {
+            result.stoppedAt = t.name;
+            result.error = e.message();
+            break;
+        }
+        if (same)
+            result.unchanged << t.name;
+        else if (!rebuildTable(t, hasSequence, result))
             break;
         ++step;
         report(std::min(step, Maximum), Maximum, QStringLiteral("Pričekajte....provjera baze: ") + t.name);
@@ -253,6 +304,8 @@ bool CheckBaze::rebuildTable(const TableDef& t, bool hasSequence, CheckResult& r
         bool keyCopied = false;
         for (const QString& c : old) {
             if (const ColumnDef* cd = t.column(c)) {
+                if (cd->generated()) // the store computes it again
+                    continue;
                 common << quoteIdentifier(cd->name);
                 keyCopied = keyCopied || cd->type == ColType::Counter;
             } else {

@@ -20,6 +20,7 @@ struct CheckResult
     QStringList damage;      // the first lines the integrity check reported
     bool backupMade = false; // baze/backup.db holds the rows as they were before the check
     QStringList rebuilt;     // tables dropped, created and filled again
+    QStringList unchanged;   // tables already in this build's structure: left as they were, rows counted
     QStringList keptOld;     // tables whose rows could not be copied back: left exactly as they were
     QString stoppedAt;       // the table at which the check stopped (empty when it did not stop)
     QString error;           // the store's message for the stop
@@ -31,8 +32,9 @@ struct CheckResult
 };
 
 // The database check. A file that fails the integrity check is left exactly as it is (a rebuild would
-// keep only what can still be read, and its backup would hold the same loss). A sound file is copied,
-// then every table of the schema is dropped, created and filled again from the copy by column name,
+// keep only what can still be read, and its backup would hold the same loss). A sound file is copied;
+// a table already in this build's structure (columns and indexes) is only counted against the copy;
+// every other table of the schema is dropped, created and filled again from the copy by column name,
 // each row under its old row key (rowid, also in the tables without a key of their own); the rows
 // are counted against the copy before the table's transaction commits, so a table whose rows cannot
 // all be copied back stays as it was. The copy replaces baze/backup.db only when the whole check

@@ -28,8 +28,9 @@ std::optional<QVariantMap> partyByOib(QSqlDatabase& db, const QString& table, co
 
 bool unfiscalizedInvoiceExists(QSqlDatabase& db)
 {
-    return scalar(db, QStringLiteral("SELECT 1 FROM FISKAL WHERE trim(coalesce(JIR, '')) = '' AND "
-                                     "substr(ltrim(coalesce(NAC_PLAC, '')), 1, 1) <> 'T' LIMIT 1"))
+    // Read from the partial index of exactly these rows: nearly empty, whatever the size of the book.
+    return scalar(db, QStringLiteral("SELECT 1 FROM FISKAL WHERE ") + invoiceToFiscalizeCondition() +
+                          QStringLiteral(" LIMIT 1"))
         .isValid();
 }
 

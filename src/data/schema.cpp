@@ -1,36 +1,38 @@
 #include "data/schema.h"
 
+#include "data/store.h"
+
 namespace tarvel::data {
 
 namespace {
 
 ColumnDef T(const char* name, int width)
 {
-    return {QString::fromLatin1(name), ColType::Text, width, false};
+    return {QString::fromLatin1(name), ColType::Text, width, false, {}};
 }
 ColumnDef D(const char* name)
 {
-    return {QString::fromLatin1(name), ColType::Double, 0, false};
+    return {QString::fromLatin1(name), ColType::Double, 0, false, {}};
 }
 ColumnDef Dt(const char* name)
 {
-    return {QString::fromLatin1(name), ColType::Date, 0, false};
+    return {QString::fromLatin1(name), ColType::Date, 0, false, {}};
 }
 ColumnDef I(const char* name)
 {
-    return {QString::fromLatin1(name), ColType::Integer, 0, false};
+    return {QString::fromLatin1(name), ColType::Integer, 0, false, {}};
 }
 ColumnDef M(const char* name)
 {
-    return {QString::fromLatin1(name), ColType::Memo, 0, false};
+    return {QString::fromLatin1(name), ColType::Memo, 0, false, {}};
 }
 ColumnDef Id(const char* name)
 {
-    return {QString::fromLatin1(name), ColType::Counter, 0, false};
+    return {QString::fromLatin1(name), ColType::Counter, 0, false, {}};
 }
 ColumnDef AutoKey()
 {
-    return {QStringLiteral("AUTOKEY"), ColType::Counter, 0, true};
+    return {QStringLiteral("AUTOKEY"), ColType::Counter, 0, true, {}};
 }
 
 TableDef table(const QString& name, const QList<ColumnDef>& columns)
@@ -87,31 +89,37 @@ QList<ColumnDef> fiskalColumns()
                        T("DAT_VR", 19), T("SLIJED", 10), T("BR_RAC", 20), T("BR_OZN", 20)};
     for (int line = 1; line <= 5; ++line) {
         const QString n = line == 1 ? QString() : QString::number(line);
-        c << ColumnDef{QStringLiteral("OPIS") + n, ColType::Text, 100, false}
-          << ColumnDef{QStringLiteral("OSNOVICA") + n, ColType::Double, 0, false}
-          << ColumnDef{QStringLiteral("ST_PDV") + n, ColType::Double, 0, false}
-          << ColumnDef{QStringLiteral("PDV") + n, ColType::Double, 0, false}
-          << ColumnDef{QStringLiteral("IZNOS") + n, ColType::Double, 0, false};
+        c << ColumnDef{QStringLiteral("OPIS") + n, ColType::Text, 100, false, {}}
+          << ColumnDef{QStringLiteral("OSNOVICA") + n, ColType::Double, 0, false, {}}
+          << ColumnDef{QStringLiteral("ST_PDV") + n, ColType::Double, 0, false, {}}
+          << ColumnDef{QStringLiteral("PDV") + n, ColType::Double, 0, false, {}}
+          << ColumnDef{QStringLiteral("IZNOS") + n, ColType::Double, 0, false, {}};
     }
     c << D("UKOSNOV") << D("UKPDV") << D("UKIZNOS");
     for (int g = 1; g <= 5; ++g) {
         const QString n = QString::number(g);
-        c << ColumnDef{QStringLiteral("UKOSNOV") + n, ColType::Double, 0, false}
-          << ColumnDef{QStringLiteral("UKPDV") + n, ColType::Double, 0, false}
-          << ColumnDef{QStringLiteral("STPDV") + n, ColType::Double, 0, false};
+        c << ColumnDef{QStringLiteral("UKOSNOV") + n, ColType::Double, 0, false, {}}
+          << ColumnDef{QStringLiteral("UKPDV") + n, ColType::Double, 0, false, {}}
+          << ColumnDef{QStringLiteral("STPDV") + n, ColType::Double, 0, false, {}};
     }
     c << T("NAC_PLAC", 30) << T("OIB_OPER", 11) << T("ZAST_KOD", 32) << T("JIR", 36) << T("UUID", 36)
       << T("NAK_DOST", 10) << T("PARAGON", 10) << T("SPECNAMJ", 30) << T("SKLAD", 8) << T("POSL_GOD", 30)
       << T("CIS_PORUKA", 60) << AutoKey() << Dt("DATUM") << T("OIB_KUP", 16);
     for (int line = 1; line <= 5; ++line) {
         const QString n = line == 1 ? QString() : QString::number(line);
-        c << ColumnDef{QStringLiteral("kolicina") + n, ColType::Double, 0, false}
-          << ColumnDef{QStringLiteral("JMJ") + n, ColType::Text, 4, false};
+        c << ColumnDef{QStringLiteral("kolicina") + n, ColType::Double, 0, false, {}}
+          << ColumnDef{QStringLiteral("JMJ") + n, ColType::Text, 4, false, {}};
     }
     for (int line = 1; line <= 5; ++line)
         c << ColumnDef{QStringLiteral("cijena") + (line == 1 ? QString() : QString::number(line)),
-                       ColType::Double, 0, false};
+                       ColType::Double,
+                       0,
+                       false,
+                       {}};
     c << Dt("VALUTA") << Dt("OBAVLJEN");
+    ColumnDef folded = T("NAZIV_F", 50);
+    folded.foldOf = QStringLiteral("NAZIV");
+    c << folded;
     return c;
 }
 
@@ -156,23 +164,45 @@ QList<TableDef> buildSchema()
     for (TableDef& t : s) {
         const QString n = t.name;
         if (n == QLatin1String("FISKAL") || n == QLatin1String("PROMETNA"))
-            t.indexes << IndexDef{n + QStringLiteral("_AUTOKEY"), {QStringLiteral("AUTOKEY")}, false, {}};
+            t.indexes << IndexDef{n + QStringLiteral("_AUTOKEY"), {QStringLiteral("AUTOKEY")}, {}};
+        if (n == QLatin1String("FISKAL")) {
+            // The invoice book: prefix searches on the folded name and on the customer's OIB, the
+            // "Nefiskalizirano" choice and the opening notice's look for an invoice to fiscalize. OIB
+            // rides along because the book lists only rows with one (and JIR where the store would
+            // otherwise read nearly every row for it). The partial indexes hold the rows of
+            // each "Prikaži:" choice and those still to be fiscalized; their conditions are the book's
+            // own, word for word, or the store would not read them.
+            const QString oib = QStringLiteral("OIB");
+            t.indexes << IndexDef{QStringLiteral("FISKAL_NAZIV_F"), {QStringLiteral("NAZIV_F"), oib}, {}}
+                      << IndexDef{QStringLiteral("FISKAL_OIB_KUP"), {QStringLiteral("OIB_KUP"), oib}, {}}
+                      << IndexDef{QStringLiteral("FISKAL_FISKALIZIRANO"),
+                                  {QStringLiteral("AUTOKEY"), oib, QStringLiteral("JIR")},
+                                  false,
+                                  QStringLiteral("COALESCE(\"JIR\",'') <> ''")}
+                      << IndexDef{QStringLiteral("FISKAL_NEFISKALIZIRANO"),
+                                  {QStringLiteral("AUTOKEY"), oib},
+                                  false,
+                                  QStringLiteral("COALESCE(\"JIR\",'') = ''")}
+                      << IndexDef{QStringLiteral("FISKAL_ZA_FISKALIZACIJU"),
+                                  {QStringLiteral("AUTOKEY")},
+                                  false,
+                                  invoiceToFiscalizeCondition()};
+        }
+        if (n == QLatin1String("PROMETNA")) {
+            t.indexes << IndexDef{QStringLiteral("PROMETNA_POR_BROJ"),
+                                  {QStringLiteral("POR_BROJ"), QStringLiteral("BROJ_DOK")},
+                                  {}}
+                      << IndexDef{QStringLiteral("PROMETNA_KEYFISKAL"), {QStringLiteral("KEYFISKAL")}, {}};
+        } else if (n == QLatin1String("KUPCI") || n == QLatin1String("KOMINT")) {
+            t.indexes << IndexDef{n + QStringLiteral("_POR_BROJ"), {QStringLiteral("POR_BROJ")}, {}};
+        }
         // One invoice number, one invoice, whatever the number of workstations storing at once.
         if (n == QLatin1String("FISKAL"))
             t.indexes << IndexDef{QStringLiteral("FISKAL_BR_RAC"),
                                   {QStringLiteral("BR_RAC")},
                                   true,
                                   QStringLiteral("BR_RAC IS NOT NULL AND BR_RAC <> ''")};
-        if (n == QLatin1String("PROMETNA")) {
-            t.indexes << IndexDef{QStringLiteral("PROMETNA_POR_BROJ"),
-                                  {QStringLiteral("POR_BROJ"), QStringLiteral("BROJ_DOK")},
-                                  false,
-                                  {}}
-                      << IndexDef{
-                             QStringLiteral("PROMETNA_KEYFISKAL"), {QStringLiteral("KEYFISKAL")}, false, {}};
-        } else if (n == QLatin1String("KUPCI") || n == QLatin1String("KOMINT")) {
-            t.indexes << IndexDef{n + QStringLiteral("_POR_BROJ"), {QStringLiteral("POR_BROJ")}, false, {}};
-        }
+
     }
     return s;
 }
@@ -183,6 +213,20 @@ const ColumnDef* TableDef::column(const QString& name) const
 {
     for (const ColumnDef& c : columns)
         if (c.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &c;
+    return nullptr;
+}
+
+QString invoiceToFiscalizeCondition()
+{
+    return QStringLiteral(
+        "trim(coalesce(\"JIR\", '')) = '' AND substr(ltrim(coalesce(\"NAC_PLAC\", '')), 1, 1) <> 'T'");
+}
+
+const ColumnDef* TableDef::foldedCopyOf(const QString& name) const
+{
+    for (const ColumnDef& c : columns)
+        if (c.foldOf.compare(name, Qt::CaseInsensitive) == 0)
             return &c;
     return nullptr;
 }
@@ -230,6 +274,9 @@ QString sqlType(const ColumnDef& c)
 QString columnSql(const ColumnDef& c)
 {
     QString s = quoteIdentifier(c.name) + QLatin1Char(' ') + sqlType(c);
+    if (c.generated()) // kept in the index only: the table's rows stay as they were
+        return quoteIdentifier(c.name) + QStringLiteral(" TEXT GENERATED ALWAYS AS (") +
+               foldSql(quoteIdentifier(c.foldOf)) + QStringLiteral(") VIRTUAL");
     if (c.type == ColType::Counter) {
         // An auto-increment key in SQLite is the rowid alias; the AUTOKEY tables name the constraint.
         if (c.primaryKey)
@@ -251,13 +298,13 @@ QString createStatement(const TableDef& t, const QString& schemaName)
            cols.join(QLatin1Char(',')) + QLatin1Char(')');
 }
 
-QString indexStatement(const TableDef& t, const IndexDef& i)
+QString indexStatement(const TableDef& t, const IndexDef& i, bool ifNotExists)
 {
     QStringList cols;
     for (const QString& c : i.columns)
         cols << quoteIdentifier(c);
-    QString sql = (i.unique ? QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS ")
-                            : QStringLiteral("CREATE INDEX IF NOT EXISTS ")) +
+    QString sql = QStringLiteral("CREATE ") + (i.unique ? QStringLiteral("UNIQUE ") : QString()) +
+                  QStringLiteral("INDEX ") + (ifNotExists ? QStringLiteral("IF NOT EXISTS ") : QString()) +
                   quoteIdentifier(i.name) + QStringLiteral(" ON ") + quoteIdentifier(t.name) +
                   QLatin1Char('(') + cols.join(QLatin1Char(',')) + QLatin1Char(')');
     if (!i.where.isEmpty())
@@ -265,12 +312,12 @@ QString indexStatement(const TableDef& t, const IndexDef& i)
     return sql;
 }
 
-QStringList indexStatements(const TableDef& t)
+QStringList indexStatements(const TableDef& t, bool ifNotExists)
 {
     QStringList out;
     for (const IndexDef& i : t.indexes)
         if (!i.unique)
-            out << indexStatement(t, i);
+            out << indexStatement(t, i, ifNotExists);
     return out;
 }
 

@@ -4,21 +4,97 @@
 #include "core/format.h"
 #include "data/schema.h"
 
+#include <QCollator>
 #include <QDate>
 #include <QDateTime>
+#include <QLocale>
 #include <QSqlDriver>
 #include <QSqlRecord>
 #include <sqlite3.h>
 
 namespace tarvel::data {
 
+namespace {
+
+// Upper-case letter and its folded form, beyond A-Z.
+struct FoldPair
+{
+    char16_t upper;
+    char16_t lower;
+};
+
+// Kept short: the folded column's expression nests one replace() a pair, and SQLite's parser takes
+// about two dozen levels.
+const QVector<FoldPair>& foldPairs()
+{
+    static const QVector<FoldPair> pairs{{u'Č', u'č'}, {u'Ć', u'ć'}, {u'Đ', u'đ'}, {u'Š', u'š'}, {u'Ž', u'ž'},
+                                         {u'Ǆ', u'ǆ'}, {u'ǅ', u'ǆ'}, {u'Ǉ', u'ǉ'}, {u'ǈ', u'ǉ'}, {u'Ǌ', u'ǌ'},
+                                         {u'ǋ', u'ǌ'}, {u'Ä', u'ä'}, {u'Ö', u'ö'}, {u'Ü', u'ü'}};
+    return pairs;
+}
+
+char16_t foldChar(char16_t c)
+{
+    if (c >= u'A' && c <= u'Z')
+        return char16_t(c + 0x20);
+    if (c < 0xC0)
+        return c;
+    for (const FoldPair& p : foldPairs())
+        if (p.upper == c)
+            return p.lower;
+    return c;
+}
+
+QString sqlLiteral(char16_t c)
+{
+    return QLatin1Char('\'') + QString(QChar(c)) + QLatin1Char('\'');
+}
+
+} // namespace
+
 QString foldCase(const QString& text)
 {
-    // Per character, so a folded prefix keeps its length.
     QString out = text;
     for (QChar& c : out)
-        c = c.toLower();
+        c = QChar(foldChar(c.unicode()));
     return out;
+}
+
+QString foldSql(const QString& expression)
+{
+    // lower() of a store built without ICU changes A-Z only; the rest are spelled out.
+    QString sql = QStringLiteral("lower(") + expression + QLatin1Char(')');
+    for (const FoldPair& p : foldPairs())
+        sql = QStringLiteral("replace(") + sql + QLatin1Char(',') + sqlLiteral(p.upper) + QLatin1Char(',') +
+              sqlLiteral(p.lower) + QLatin1Char(')');
+    return sql;
+}
+
+QString prefixUpperBound(const QString& prefix)
+{
+    QList<uint> cps = prefix.toUcs4();
+    while (!cps.isEmpty()) {
+        uint& last = cps.last();
+        if (last >= 0x10FFFF) {
+            cps.removeLast();
+            continue;
+        }
+        ++last;
+        if (last >= 0xD800 && last <= 0xDFFF) // no text holds a lone surrogate
+            last = 0xE000;
+        return QString::fromUcs4(reinterpret_cast<const char32_t*>(cps.constData()), cps.size());
+    }
+    return QString();
+}
+
+int compareCroatian(QStringView a, QStringView b)
+{
+    thread_local const QCollator collator = [] {
+        QCollator c(QLocale(QLocale::Croatian, QLocale::Croatia));
+        c.setCaseSensitivity(Qt::CaseSensitive);
+        return c;
+    }();
+    return collator.compare(a, b);
 }
 
 namespace {
@@ -35,6 +111,12 @@ void sqlFold(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     sqlite3_result_text16(ctx, folded.utf16(), int(folded.size() * 2), SQLITE_TRANSIENT);
 }
 
+int sqlCroatian(void*, int lengthA, const void* a, int lengthB, const void* b)
+{
+    return compareCroatian(QStringView(static_cast<const char16_t*>(a), lengthA / 2),
+                           QStringView(static_cast<const char16_t*>(b), lengthB / 2));
+}
+
 } // namespace
 
 void registerStoreFunctions(QSqlDatabase& db)
@@ -47,6 +129,7 @@ void registerStoreFunctions(QSqlDatabase& db)
         return;
     sqlite3_create_function_v2(handle, "tarvel_fold", 1, SQLITE_UTF16 | SQLITE_DETERMINISTIC, nullptr,
                                &sqlFold, nullptr, nullptr, nullptr);
+    sqlite3_create_collation_v2(handle, CroatianCollation, SQLITE_UTF16, nullptr, &sqlCroatian, nullptr);
 }
 
 namespace {
@@ -282,7 +365,7 @@ QVector<QVector<QVariant>> readRows(QSqlDatabase& db, const QString& sql, const 
     return out;
 }
 
-SqlCondition conditionToSql(const Condition& c, const std::function<QString(const QString&)>& columnExpr)
+SqlCondition conditionToSql(const Condition& c, const ColumnExpr& columnExpr, const PrefixKey& prefixKey)
 {
     const QString col = columnExpr(c.column);
     if (col.isEmpty())
@@ -324,12 +407,21 @@ SqlCondition conditionToSql(const Condition& c, const std::function<QString(cons
         break;
     }
     case Condition::Op::BeginsWith: {
-        const QVariant prefix = textValue();
-        const qsizetype n = prefix.toString().size();
-        if (n == 0) {
+        const QString prefix = textValue().toString();
+        const QString key = prefixKey ? prefixKey(c.column, ci) : QString();
+        if (prefix.isEmpty()) {
             out.sql = QStringLiteral("1");
+        } else if (!key.isEmpty()) {
+            // A range on the key, so an index on it is read from the prefix on, not scanned whole.
+            const QString upper = prefixUpperBound(prefix);
+            out.sql = key + QStringLiteral(" >= ?");
+            out.binds << prefix;
+            if (!upper.isEmpty()) {
+                out.sql += QStringLiteral(" AND ") + key + QStringLiteral(" < ?");
+                out.binds << upper;
+            }
         } else {
-            out.sql = QStringLiteral("substr(%1,1,%2) = ?").arg(colText).arg(n);
+            out.sql = QStringLiteral("substr(%1,1,%2) = ?").arg(colText).arg(prefix.size());
             out.binds << prefix;
         }
         break;
@@ -354,12 +446,12 @@ SqlCondition conditionToSql(const Condition& c, const std::function<QString(cons
     return out;
 }
 
-SqlCondition filterToSql(const Filter& filter, const std::function<QString(const QString&)>& columnExpr)
+SqlCondition filterToSql(const Filter& filter, const ColumnExpr& columnExpr, const PrefixKey& prefixKey)
 {
     SqlCondition out;
     QStringList parts;
     for (const Condition& c : filter.all) {
-        SqlCondition s = conditionToSql(c, columnExpr);
+        SqlCondition s = conditionToSql(c, columnExpr, prefixKey);
         parts << QLatin1Char('(') + s.sql + QLatin1Char(')');
         out.binds << s.binds;
     }
@@ -368,7 +460,7 @@ SqlCondition filterToSql(const Filter& filter, const std::function<QString(const
             continue;
         QStringList alt;
         for (const Condition& c : group) {
-            SqlCondition s = conditionToSql(c, columnExpr);
+            SqlCondition s = conditionToSql(c, columnExpr, prefixKey);
             alt << QLatin1Char('(') + s.sql + QLatin1Char(')');
             out.binds << s.binds;
         }

@@ -11,11 +11,25 @@
 
 namespace tarvel::data {
 
-// Croatian letters included (Č/č, Ć/ć, Đ/đ, Š/š, Ž/ž): the same folding the store's tarvel_fold() applies.
+// The case folding of every case-insensitive comparison: A-Z, the Croatian letters (Č/č, Ć/ć, Đ/đ,
+// Š/š, Ž/ž, the digraphs Ǆ/ǅ, Ǉ/ǈ, Ǌ/ǋ) and the umlauts of neighbouring names (Ä, Ö, Ü).
+// Nothing else changes, so a folded prefix keeps its length and sorts byte by byte like the folded
+// column it is compared with.
 QString foldCase(const QString& text);
+// The same folding written with SQLite's built-in functions only (for the folded columns the store
+// keeps, which the sqlite3 command line must be able to read and copy too).
+QString foldSql(const QString& expression);
+// The least text greater than every text that begins with `prefix` (compared as the store compares
+// text, code point by code point); empty when there is none (a prefix of only U+10FFFF characters).
+QString prefixUpperBound(const QString& prefix);
 
-// Registers tarvel_fold(text) on an open SQLite connection; the table objects use it for
-// case-insensitive comparisons.
+// The collation of every sorted list: the Croatian alphabet (c, č, ć, d, dž, đ, ... s, š, ... z, ž).
+inline constexpr const char* CroatianCollation = "HR";
+// Orders two texts by the Croatian alphabet: < 0, 0 or > 0.
+int compareCroatian(QStringView a, QStringView b);
+
+// Registers tarvel_fold(text) and the collation HR on an open SQLite connection; the table objects use
+// them for case-insensitive comparisons and for sorting.
 void registerStoreFunctions(QSqlDatabase& db);
 
 // Raises the store error as a TarvelError: busy file -> TableBusy, locked row/table -> RecordLocked,
@@ -50,13 +64,19 @@ void forEachRow(QSqlDatabase& db, const QString& sql, const QVariantList& binds,
                 const std::function<void(const QVector<QVariant>& row)>& onRow);
 
 // A filter as SQL text with its parameters. `columnExpr` maps a column name to its SQL expression
-// and returns an empty string for a name it does not know (which raises TarvelError).
+// and returns an empty string for a name it does not know (which raises TarvelError). `prefixKey`
+// gives, for a text column, the expression a prefix search compares byte by byte (the column, or
+// its case-folded form when `folded`); for other columns it returns an empty string and the prefix
+// is compared on the column's text.
 struct SqlCondition
 {
     QString sql; // empty for an empty filter
     QVariantList binds;
 };
-SqlCondition filterToSql(const Filter& filter, const std::function<QString(const QString&)>& columnExpr);
-SqlCondition conditionToSql(const Condition& c, const std::function<QString(const QString&)>& columnExpr);
+using ColumnExpr = std::function<QString(const QString&)>;
+using PrefixKey = std::function<QString(const QString& column, bool folded)>;
+SqlCondition filterToSql(const Filter& filter, const ColumnExpr& columnExpr, const PrefixKey& prefixKey = {});
+SqlCondition conditionToSql(const Condition& c, const ColumnExpr& columnExpr,
+                            const PrefixKey& prefixKey = {});
 
 } // namespace tarvel::data

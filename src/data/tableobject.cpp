@@ -108,7 +108,8 @@ struct TableObject::Private
     QList<LookupDef> lookups;
     QHash<QString, QString> formats; // upper-case column -> mask
     QList<Col> cols;
-    QHash<QString, int> index; // upper-case name -> position (lookups after the columns)
+    QHash<QString, int> index;            // upper-case name -> position (lookups after the columns)
+    QHash<QString, QString> foldedCopies; // upper-case name -> the indexed column the store keeps as its fold
 
     QVector<qint64> keys;
     int cur = -1;
@@ -179,6 +180,44 @@ struct TableObject::Private
             fail(QStringLiteral("Tablica %1 ne postoji u bazi podataka.").arg(table));
         cols = read;
         rebuildIndex();
+        foldedCopies.clear();
+        if (const TableDef* def = tableDef(table)) {
+            // Only where the file already has it: a file not yet checked by this build still searches.
+            QSqlQuery g =
+                execSql(*db, QStringLiteral("SELECT name FROM pragma_table_xinfo(?) WHERE hidden IN (2, 3)"),
+                        {table});
+            while (g.next())
+                for (const ColumnDef& c : def->columns)
+                    if (c.generated() && c.name.compare(g.value(0).toString(), Qt::CaseInsensitive) == 0)
+                        foldedCopies.insert(c.foldOf.toUpper(), c.name);
+            g.finish();
+        }
+    }
+
+    bool isText(int i) const
+    {
+        return i >= cols.size() || cols[i].type == ColType::Text || cols[i].type == ColType::Memo;
+    }
+
+    // What a prefix search compares byte by byte: the text, or its fold (the indexed copy where the
+    // store keeps one).
+    QString prefixKey(const QString& name, bool folded) const
+    {
+        const int i = index.value(name.toUpper(), -1);
+        if (i < 0 || !isText(i))
+            return QString();
+        if (!folded)
+            return columnExpr(name);
+        if (const QString copy = foldedCopies.value(name.toUpper()); !copy.isEmpty())
+            return QStringLiteral("t.") + quoteIdentifier(copy);
+        return QStringLiteral("tarvel_fold(") + columnExpr(name) + QLatin1Char(')');
+    }
+
+    SqlCondition where(const Filter& f) const
+    {
+        return filterToSql(
+            f, [this](const QString& n) { return columnExpr(n); },
+            [this](const QString& n, bool folded) { return prefixKey(n, folded); });
     }
 
     void rebuildIndex()
@@ -198,7 +237,7 @@ struct TableObject::Private
             const QStringList words = piece.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
             if (words.isEmpty())
                 continue;
-            const QString expr = columnExpr(words[0]);
+            QString expr = columnExpr(words[0]);
             if (expr.isEmpty() || words.size() > 2)
                 fail(QStringLiteral("Neispravan poredak \"%1\" za tablicu %2.").arg(s, table));
             QString dir;
@@ -212,6 +251,8 @@ struct TableObject::Private
                 continue;
             const int i = index.value(words[0].toUpper());
             unique = i < cols.size() && cols[i].type == ColType::Counter;
+            if (isText(i)) // lists follow the Croatian alphabet, not the order of the bytes
+                expr += QStringLiteral(" COLLATE ") + QLatin1String(CroatianCollation);
             parts << expr + dir;
         }
         if (!unique) {
@@ -226,14 +267,39 @@ struct TableObject::Private
         return QStringLiteral(" ORDER BY ") + parts.join(QStringLiteral(", "));
     }
 
+    // 1 or -1 when the rows are in the order of their store key (its counter, or no sort given), else 0.
+    int keyOrder() const
+    {
+        QString key = QStringLiteral("t.rowid");
+        for (const Col& c : cols)
+            if (c.type == ColType::Counter)
+                key = QStringLiteral("t.") + quoteIdentifier(c.name);
+        const QString byKey = QStringLiteral(" ORDER BY ") + key;
+        if (orderBy == byKey || orderBy == byKey + QStringLiteral(" ASC"))
+            return 1;
+        return orderBy == byKey + QStringLiteral(" DESC") ? -1 : 0;
+    }
+
+    // In the key's order the keys are read unsorted and sorted here: the store is then free to read
+    // a filter's index range, and sorting integers here costs far less than its sorting a large range.
+    QString keySql(const SqlCondition& w) const
+    {
+        QString sql = QStringLiteral("SELECT t.rowid") + from();
+        if (!w.sql.isEmpty())
+            sql += QStringLiteral(" WHERE ") + w.sql;
+        return keyOrder() ? sql : sql + orderBy;
+    }
+
     void readKeys()
     {
-        const SqlCondition where = filterToSql(filter, [this](const QString& n) { return columnExpr(n); });
-        QString sql = QStringLiteral("SELECT t.rowid") + from();
-        if (!where.sql.isEmpty())
-            sql += QStringLiteral(" WHERE ") + where.sql;
-        sql += orderBy;
-        keys = readIntegers(*db, sql, where.binds);
+        const SqlCondition w = where(filter);
+        keys = readIntegers(*db, keySql(w), w.binds);
+        if (const int order = keyOrder()) {
+            if (!std::is_sorted(keys.begin(), keys.end()))
+                std::sort(keys.begin(), keys.end());
+            if (order < 0)
+                std::reverse(keys.begin(), keys.end());
+        }
         clearCache();
     }
 
@@ -551,6 +617,22 @@ QString TableObject::sort() const
     return d->sort;
 }
 
+std::pair<QString, QVariantList> TableObject::keyQuery() const
+{
+    d->requireActive();
+    const SqlCondition w = d->where(d->filter);
+    return {d->keySql(w), w.binds};
+}
+
+QString TableObject::queryPlan() const
+{
+    const auto [sql, binds] = keyQuery();
+    QStringList steps;
+    for (const QVector<QVariant>& row : readRows(*d->db, QStringLiteral("EXPLAIN QUERY PLAN ") + sql, binds))
+        steps << row.value(3).toString();
+    return steps.join(QLatin1Char('\n'));
+}
+
 void TableObject::addLookup(const LookupDef& lookup)
 {
     if (d->active)
@@ -691,7 +773,7 @@ bool TableObject::locate(const QString& column, const QVariant& value, bool case
     c.value = value;
     c.caseInsensitive = caseInsensitive;
     f.add(c);
-    const SqlCondition where = filterToSql(f, [this](const QString& n) { return d->columnExpr(n); });
+    const SqlCondition where = d->where(f);
     const QVector<qint64> found = readIntegers(*d->db,
                                                QStringLiteral("SELECT t.rowid") + d->from() +
                                                    QStringLiteral(" WHERE ") + where.sql + d->orderBy,

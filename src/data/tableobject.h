@@ -7,6 +7,7 @@
 #include <QSqlDatabase>
 #include <QStringList>
 #include <QVariant>
+#include <utility>
 
 namespace tarvel::data {
 
@@ -51,6 +52,11 @@ public:
     Filter filter() const;
     void setSort(const QString& sort); // "AUTOKEY", "NAZIV_KOM DESC", "BROJ_DOK, DAT_DOKUM"
     QString sort() const;
+    // How the store reads the row keys for the current filter and sort (EXPLAIN QUERY PLAN, one step a
+    // line), for checks that a filter is read through its index.
+    QString queryPlan() const;
+    // That statement with its parameters, to run the same query elsewhere (the sqlite3 command line).
+    std::pair<QString, QVariantList> keyQuery() const;
 
     void addLookup(const LookupDef& lookup); // only while closed
     QList<LookupDef> lookups() const;

@@ -100,8 +100,7 @@ std::optional<data::Filter> filterKnjige(const QString& naziv, const QString& oi
     if (prikaz == Prikaz::Fiskalizirano)
         f.add({QStringLiteral("JIR"), Condition::Op::Ne, QString()});
     else if (prikaz == Prikaz::Nefiskalizirano)
-        f.anyOf.append({{QStringLiteral("JIR"), Condition::Op::IsNull, {}},
-                        {QStringLiteral("JIR"), Condition::Op::Eq, QString()}});
+        f.add({QStringLiteral("JIR"), Condition::Op::Eq, QString()}); // empty or NULL, read from its index
     if (!naziv.isEmpty())
         f.add({QStringLiteral("NAZIV"), Condition::Op::BeginsWith, naziv, true});
     return f;

@@ -286,15 +286,20 @@ private Q_SLOTS:
         QCOMPARE(book->model()->rowCount(), 3);
         book->showChoice()->setCurrentIndex(1); // "Nefiskalizirano"
         QCOMPARE(book->model()->rowCount(), 1);
+        // Each choice and prefix reads its index, not every invoice of the book.
+        auto plan = [] { return data::TDM::instance()->FiskalTable->queryPlan(); };
+        QVERIFY2(plan().contains(QLatin1String("FISKAL_NEFISKALIZIRANO")), qPrintable(plan()));
         QCOMPARE(col("BR_RAC"), QStringLiteral("6/POSL1/3 2026"));
         book->showChoice()->setCurrentIndex(0);
         QCOMPARE(book->model()->rowCount(), 1);
         QCOMPARE(col("BR_RAC"), QStringLiteral("5/POSL1/3 2026"));
+        QVERIFY2(plan().contains(QLatin1String("FISKAL_FISKALIZIRANO")), qPrintable(plan()));
         book->showChoice()->setCurrentIndex(2);
         QCOMPARE(book->model()->rowCount(), 3);
         // name prefix, Croatian letters without regard to case; entering the box empties it
         typeInto(book->nameBox(), QStringLiteral("kup"));
         QCOMPARE(book->model()->rowCount(), 2); // the empty OIB is left out once a text is typed
+        QVERIFY2(plan().contains(QLatin1String("FISKAL_NAZIV_F")), qPrintable(plan()));
         QTest::keyClicks(book->nameBox(), "x");
         QCOMPARE(book->model()->rowCount(), 0);
         book->list()->setFocus();
@@ -303,6 +308,7 @@ private Q_SLOTS:
         QCOMPARE(book->model()->rowCount(), 3);
         typeInto(book->oibBox(), QStringLiteral("9876"));
         QCOMPARE(book->model()->rowCount(), 2);
+        QVERIFY2(plan().contains(QLatin1String("FISKAL_OIB_KUP")), qPrintable(plan()));
     }
 
     void emailWithoutAddressNamesTheCustomer()

@@ -7,6 +7,7 @@
 #include "fixture.h"
 
 #include <QSettings>
+#include <QSqlRecord>
 #include <QTest>
 
 using namespace tarvel;
@@ -59,6 +60,35 @@ void makeOlderDatabase(const QString& file)
     raw.exec(QStringLiteral("INSERT INTO CJENIK (ID, NAZIV, CIJENA) VALUES (9, 'Roba', 20)"));
 }
 
+// Every row of the table with its store key, as text.
+QStringList rowsWithKeys(const RawDb& raw, const QString& table)
+{
+    QStringList out;
+    QSqlQuery q(raw.db());
+    if (!q.exec(QStringLiteral("SELECT rowid, * FROM %1 ORDER BY rowid").arg(table)))
+        qWarning("%s", qPrintable(q.lastError().text()));
+    while (q.next()) {
+        QStringList row;
+        for (int i = 0; i < q.record().count(); ++i)
+            row << (q.isNull(i) ? QStringLiteral("NULL") : q.value(i).toString());
+        out << row.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+QStringList indexesOf(const RawDb& raw, const QString& table)
+{
+    QStringList out;
+    QSqlQuery q(raw.db());
+    q.prepare(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' AND tbl_name = ? AND sql IS "
+                             "NOT NULL ORDER BY name"));
+    q.addBindValue(table);
+    q.exec();
+    while (q.next())
+        out << q.value(0).toString();
+    return out;
+}
+
 QMap<QString, int> rowCounts(const RawDb& raw)
 {
     QMap<QString, int> counts;
@@ -91,6 +121,9 @@ private Q_SLOTS:
     void rowsThatCannotBeCopiedKeepTheOldTable();
     void failedBackupStopsBeforeAnyTable();
     void checkRunsOncePerBuild();
+    void unchangedTablesAreOnlyCounted_data();
+    void unchangedTablesAreOnlyCounted();
+    void olderDatabaseGainsTheIndexes();
     void dosDateTime_data();
     void dosDateTime();
     void unopenableFileIsNeverOverwritten_data();
@@ -794,6 +827,140 @@ void TestDatabase::busyDatabaseRaisesTableBusy()
     k->post();
     k->refresh();
     QCOMPARE(k->recordCount(), 3);
+}
+
+void TestDatabase::unchangedTablesAreOnlyCounted_data()
+{
+    QTest::addColumn<QString>("change"); // made to the file between the two builds
+    QTest::addColumn<QStringList>("rebuilt");
+    QTest::newRow("nothing changed") << QString() << QStringList();
+    QTest::newRow("an index missing") << "DROP INDEX FISKAL_OIB_KUP" << QStringList{"FISKAL"};
+    QTest::newRow("an index not in the definitions")
+        << "CREATE INDEX KUPCI_OPASKA ON KUPCI(OPASKA)" << QStringList{"KUPCI"};
+    QTest::newRow("a table of another build")
+        << "ALTER TABLE PDV RENAME TO PDV_STARI; CREATE TABLE PDV (ID INTEGER PRIMARY KEY, STOPA DOUBLE, "
+           "OSNOVICA DOUBLE, PDV DOUBLE); INSERT INTO PDV SELECT * FROM PDV_STARI; DROP TABLE PDV_STARI"
+        << QStringList{"PDV"};
+}
+
+void TestDatabase::unchangedTablesAreOnlyCounted()
+{
+    QFETCH(QString, change);
+    QFETCH(QStringList, rebuilt);
+    ProgramFolder folder;
+    {
+        TDM tdm;
+        tdm.create();
+    }
+    QMap<QString, QStringList> before;
+    {
+        RawDb raw(folder.db());
+        // Rows with gaps in their keys, in tables with a counter and in those without one.
+        for (int i = 1; i <= 4; ++i) {
+            raw.exec(QStringLiteral("INSERT INTO POSTA (BNAZ, NOVIBR) VALUES (?, ?)"),
+                     {QStringLiteral("Mjesto %1").arg(i), QStringLiteral("1000%1").arg(i)});
+            raw.exec(QStringLiteral("INSERT INTO KUPCI (NAZIV_KOM, POR_BROJ) VALUES (?, ?)"),
+                     {QStringLiteral("Kupac %1 Č").arg(i), QStringLiteral("1111111111%1").arg(i)});
+            raw.exec(QStringLiteral("INSERT INTO FISKAL (NAZIV, OIB_KUP, BR_RAC) VALUES (?, ?, ?)"),
+                     {QStringLiteral("Šibenik %1").arg(i), QStringLiteral("1111111111%1").arg(i),
+                      QStringLiteral("%1/PP1/1").arg(i)});
+            raw.exec(QStringLiteral("INSERT INTO PROMETNA (POR_BROJ, KEYFISKAL) VALUES (?, ?)"),
+                     {QStringLiteral("1111111111%1").arg(i), i});
+            raw.exec(QStringLiteral("INSERT INTO PDV (STOPA) VALUES (?)"), {i * 5});
+        }
+        for (const char* t : {"POSTA", "KUPCI", "FISKAL", "PROMETNA", "PDV"})
+            raw.exec(QStringLiteral("DELETE FROM %1 WHERE rowid = 2").arg(QLatin1String(t)));
+        for (const TableDef& t : schema())
+            before[t.name] = rowsWithKeys(raw, t.name);
+        for (const QString& sql : change.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+            QVERIFY(raw.exec(sql));
+    }
+    TDM::setExecutableFileTime(Build2);
+    {
+        TDM tdm;
+        tdm.create();
+        QVERIFY(tdm.checkRanAtCreate());
+        QVERIFY2(tdm.lastCheck().ok(), qPrintable(tdm.lastCheck().message()));
+        QCOMPARE(tdm.lastCheck().rebuilt, rebuilt);
+        QStringList unchanged;
+        for (const TableDef& t : schema())
+            if (!rebuilt.contains(t.name))
+                unchanged << t.name;
+        QCOMPARE(tdm.lastCheck().unchanged, unchanged);
+    }
+    QCOMPARE(storedVersionText(), QString::number(Build2));
+    RawDb raw(folder.db());
+    auto withoutStoreKey = [](QStringList rows) {
+        for (QString& r : rows)
+            r = r.section(QLatin1Char('|'), 1);
+        return rows;
+    };
+    for (const TableDef& t : schema()) {
+        // A table left as it was keeps every row and every store key, in the tables without a counter
+        // too; a rebuilt one keeps its rows and its counter.
+        if (rebuilt.contains(t.name))
+            QCOMPARE(withoutStoreKey(rowsWithKeys(raw, t.name)), withoutStoreKey(before[t.name]));
+        else
+            QCOMPARE(rowsWithKeys(raw, t.name), before[t.name]);
+        QStringList wanted = indexStatements(t, false);
+        wanted.sort();
+        QCOMPARE(indexesOf(raw, t.name), wanted);
+    }
+}
+
+void TestDatabase::olderDatabaseGainsTheIndexes()
+{
+    ProgramFolder folder;
+    makeOlderDatabase(folder.db());
+    {
+        RawDb raw(folder.db());
+        QVERIFY(
+            raw.exec(QStringLiteral("UPDATE FISKAL SET NAZIV = 'ČAČAK d.o.o.', JIR = '' WHERE AUTOKEY = 7")));
+        QVERIFY(indexesOf(raw, QStringLiteral("FISKAL")).isEmpty());
+    }
+    {
+        TDM tdm;
+        tdm.create();
+        QVERIFY(tdm.lastCheck().ok());
+        QVERIFY(tdm.lastCheck().rebuilt.contains(QStringLiteral("FISKAL")));
+        // The book's name search reads the new index and finds the old invoice, in either case.
+        TableObject* f = tdm.FiskalTable;
+        f->open();
+        f->setFilter(
+            Filter().add({QStringLiteral("NAZIV"), Condition::Op::BeginsWith, QStringLiteral("čač"), true}));
+        QCOMPARE(f->recordCount(), 1);
+        QCOMPARE(f->value(QStringLiteral("AUTOKEY")).toLongLong(), 7LL);
+        QVERIFY2(f->queryPlan().contains(QLatin1String("FISKAL_NAZIV_F")), qPrintable(f->queryPlan()));
+    }
+    {
+        RawDb raw(folder.db());
+        for (const TableDef& t : schema()) {
+            QStringList wanted = indexStatements(t, false);
+            wanted.sort();
+            QCOMPARE(indexesOf(raw, t.name), wanted);
+        }
+        QCOMPARE(raw.column(QStringLiteral("SELECT AUTOKEY FROM FISKAL ORDER BY AUTOKEY")),
+                 (QStringList{"3", "7", "8", "15"}));
+        // The folded copy and the partial indexes are SQL every reader of the file understands.
+        QCOMPARE(raw.scalar(QStringLiteral("SELECT NAZIV_F FROM FISKAL WHERE AUTOKEY = 7")).toString(),
+                 QStringLiteral("čačak d.o.o."));
+        QCOMPARE(
+            raw.column(QStringLiteral("SELECT AUTOKEY FROM FISKAL INDEXED BY FISKAL_NEFISKALIZIRANO WHERE "
+                                      "COALESCE(JIR,'') = '' ORDER BY AUTOKEY")),
+            (QStringList{"3", "7", "8", "15"}));
+        // The opening notice of the book reads only the invoices still to be fiscalized.
+        QSqlQuery plan(raw.db());
+        QVERIFY(plan.exec(QStringLiteral("EXPLAIN QUERY PLAN SELECT 1 FROM FISKAL WHERE ") +
+                          invoiceToFiscalizeCondition() + QStringLiteral(" LIMIT 1")));
+        QVERIFY(plan.next());
+        QVERIFY2(plan.value(3).toString().contains(QLatin1String("FISKAL_ZA_FISKALIZACIJU")),
+                 qPrintable(plan.value(3).toString()));
+    }
+    // The next build finds FISKAL in its structure and leaves it.
+    TDM::setExecutableFileTime(Build2);
+    TDM tdm;
+    tdm.create();
+    QVERIFY(tdm.lastCheck().unchanged.contains(QStringLiteral("FISKAL")));
 }
 
 QTEST_GUILESS_MAIN(TestDatabase)

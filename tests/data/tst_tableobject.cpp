@@ -82,6 +82,12 @@ QString u(const char* s)
     return QString::fromUtf8(s);
 }
 
+QString highest() // U+10FFFF, the last character there is
+{
+    static const char32_t c = 0x10FFFF;
+    return QString::fromUcs4(&c, 1);
+}
+
 } // namespace
 
 class TestTableObject : public QObject
@@ -93,6 +99,10 @@ private Q_SLOTS:
     void filterValuesAreNeverSqlText();
     void sort_data();
     void sort();
+    void croatianOrder_data();
+    void croatianOrder();
+    void prefixSearchOnTheIndexedKeys_data();
+    void prefixSearchOnTheIndexedKeys();
     void unknownSortColumnIsRefused_data();
     void unknownSortColumnIsRefused();
     void locate_data();
@@ -220,6 +230,165 @@ void TestTableObject::sort()
     QCOMPARE(k->asString(QStringLiteral("NAZIV_KOM")), u("Zagreb d.d."));
     QCOMPARE(k->recNo(), int(expected.indexOf(u("Zagreb d.d."))));
     QCOMPARE(names(k), expected);
+}
+
+void TestTableObject::croatianOrder_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("sort");
+    QTest::addColumn<bool>("descending");
+    QTest::newRow("postal codes by place") << "POSTA"
+                                           << "BNAZ"
+                                           << "BNAZ" << false;
+    QTest::newRow("customers by name") << "KUPCI"
+                                       << "NAZIV_KOM"
+                                       << "NAZIV_KOM ASC" << false;
+    QTest::newRow("customers by name, descending") << "KUPCI"
+                                                   << "NAZIV_KOM"
+                                                   << "NAZIV_KOM DESC" << true;
+    QTest::newRow("price list by name") << "CJENIK"
+                                        << "NAZIV"
+                                        << "NAZIV" << false;
+}
+
+void TestTableObject::croatianOrder()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, column);
+    QFETCH(QString, sort);
+    QFETCH(bool, descending);
+    // c, č, ć, d, dž, đ, ... s, š, ... z, ž: in byte order "Čakovec" would follow "Zagreb".
+    const QStringList alphabet{u("Cres"),   u("čačak"), u("Čakovec"), u("Ćuk"),   u("Dubrovnik"), u("Dževad"),
+                               u("Đakovo"), u("Sisak"), u("Šibenik"), u("Zadar"), u("Zagreb"),    u("Žminj")};
+    Fixture f;
+    TableObject t(&f.tdm.connection(), table);
+    t.setSort(sort);
+    t.open();
+    for (const QString& name : {u("Zagreb"), u("Đakovo"), u("Šibenik"), u("Cres"), u("Žminj"), u("Čakovec"),
+                                u("Dževad"), u("Ćuk"), u("Zadar"), u("Sisak"), u("čačak"), u("Dubrovnik")}) {
+        t.append();
+        t.setValue(column, name);
+        t.post();
+    }
+    t.refresh();
+    QStringList expected = alphabet;
+    if (descending)
+        std::reverse(expected.begin(), expected.end());
+    if (table != QLatin1String("KUPCI")) {
+        QCOMPARE(names(&t, column), expected);
+        return;
+    }
+    QStringList shown = names(&t, column);
+    for (const Party& p : Parties) // the fixture's own customers sort in among them
+        shown.removeOne(QString::fromUtf8(p.name));
+    QCOMPARE(shown, expected);
+}
+
+void TestTableObject::prefixSearchOnTheIndexedKeys_data()
+{
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<bool>("ci");
+    QTest::addColumn<int>("count"); // how many rows the prefix finds (-1: every row, NULLs too)
+    QTest::addColumn<QString>("index");
+    const QString name = QStringLiteral("NAZIV");
+    const QString naziv = QStringLiteral("FISKAL_NAZIV_F");
+    const QString oib = QStringLiteral("FISKAL_OIB_KUP");
+    QTest::newRow("č") << name << u("č") << true << 3 << naziv;
+    QTest::newRow("Č") << name << u("Č") << true << 3 << naziv;
+    QTest::newRow("ČAK") << name << u("ČAK") << true << 2 << naziv;
+    QTest::newRow("ć") << name << u("ć") << true << 2 << naziv;
+    QTest::newRow("Ć") << name << u("Ć") << true << 2 << naziv;
+    QTest::newRow("đ") << name << u("đ") << true << 2 << naziv;
+    QTest::newRow("Đ") << name << u("Đ") << true << 2 << naziv;
+    QTest::newRow("d finds no đ") << name << u("d") << true << 3 << naziv;
+    QTest::newRow("dž") << name << u("dž") << true << 2 << naziv;
+    QTest::newRow("DŽ") << name << u("DŽ") << true << 2 << naziv;
+    QTest::newRow("š") << name << u("š") << true << 2 << naziv;
+    QTest::newRow("Ž") << name << u("Ž") << true << 2 << naziv;
+    QTest::newRow("z finds no ž") << name << u("z") << true << 1 << naziv;
+    QTest::newRow("Ö") << name << u("Ö") << true << 1 << naziv;
+    QTest::newRow("kupac 1, the highest character after it") << name << u("KUPAC 1") << true << 2 << naziv;
+    QTest::newRow("empty prefix") << name << QString() << true << -1 << QString();
+    QTest::newRow("last possible prefix") << name << highest() << true << 2 << QString();
+    QTest::newRow("before the surrogates") << name << QString(QChar(0xD7FF)) << true << 1 << naziv;
+    QTest::newRow("exact case: č") << name << u("č") << false << 2 << QString();
+    QTest::newRow("OIB") << QStringLiteral("OIB_KUP") << u("1") << false << 3 << oib;
+    QTest::newRow("OIB, the last digits") << QStringLiteral("OIB_KUP") << u("99") << false << 2 << oib;
+    QTest::newRow("OIB, whole") << QStringLiteral("OIB_KUP") << u("99999999999") << false << 1 << oib;
+}
+
+void TestTableObject::prefixSearchOnTheIndexedKeys()
+{
+    QFETCH(QString, column);
+    QFETCH(QString, prefix);
+    QFETCH(bool, ci);
+    QFETCH(int, count);
+    QFETCH(QString, index);
+    const QString top = highest();
+    // Every case of the Croatian letters, the neighbours a range could catch or lose ("d" and "đ",
+    // "kupac 1" and "kupac 2"), the highest characters there are, an empty and a missing name.
+    const QList<std::pair<QString, QString>> rows{
+        {u("Čakovec d.o.o."), u("11111111111")},
+        {u("čAKOVEC obrt"), u("12222222222")},
+        {u("čep"), u("13333333333")},
+        {u("Ćuk"), u("22222222222")},
+        {u("ćevapi"), u("23333333333")},
+        {u("Đakovo"), u("33333333333")},
+        {u("đuro"), u("34444444444")},
+        {u("Dubrovnik"), u("44444444444")},
+        {u("dževad"), u("45555555555")},
+        {u("DŽEM"), u("46666666666")},
+        {u("Šibenik"), u("55555555555")},
+        {u("šuma"), u("56666666666")},
+        {u("Žminj"), u("66666666666")},
+        {u("žito"), u("67777777777")},
+        {u("Zagreb"), u("77777777777")},
+        {u("Ödön"), u("88888888888")},
+        {u("kupac 1"), u("98888888888")},
+        {u("kupac 1") + top, u("99999999999")},
+        {u("kupac 2"), u("99999999990")},
+        {top + top, u("")},
+        {top + u("a"), u("")},
+        {QString(QChar(0xD7FF)) + u("x"), u("")},
+        {QString(QChar(0xE000)), u("")},
+        {u(""), u("")},
+        {QString(), QString()},
+    };
+    Fixture f;
+    TableObject* t = f.tdm.FiskalTable;
+    t->open();
+    for (const auto& [naziv, oib] : rows) {
+        t->append();
+        t->setValue(QStringLiteral("NAZIV"), naziv.isNull() ? QVariant() : QVariant(naziv));
+        t->setValue(QStringLiteral("OIB_KUP"), oib.isNull() ? QVariant() : QVariant(oib));
+        t->post();
+    }
+    // What the search found before it read an index: the first characters compared, case folded.
+    QStringList before;
+    for (const auto& [naziv, oib] : rows) {
+        const QString value = column == QLatin1String("NAZIV") ? naziv : oib;
+        const bool found = prefix.isEmpty() ||
+                           (!value.isNull() &&
+                            (ci ? value.toLower().startsWith(prefix.toLower()) : value.startsWith(prefix)));
+        if (found)
+            before << naziv;
+    }
+    t->setFilter(Filter().add(cond(qPrintable(column), Condition::Op::BeginsWith, prefix, ci)));
+    QCOMPARE(names(t, QStringLiteral("NAZIV")), before);
+    QCOMPARE(t->recordCount(), count < 0 ? int(rows.size()) : count);
+    if (!index.isEmpty())
+        QVERIFY2(t->queryPlan().contains(index), qPrintable(t->queryPlan()));
+    // The folded copy is the store's own: a renamed invoice is found by its new name at once.
+    if (ci && count > 0) {
+        t->first();
+        t->edit();
+        t->setValue(QStringLiteral("NAZIV"), u("Novo ime"));
+        t->post();
+        t->setFilter(Filter().add(cond("NAZIV", Condition::Op::BeginsWith, u("NOVO"), true)));
+        QCOMPARE(t->recordCount(), 1);
+    }
 }
 
 void TestTableObject::unknownSortColumnIsRefused_data()

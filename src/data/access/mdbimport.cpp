@@ -232,10 +232,10 @@ ImportResult importAccessDatabase(const QString& mdbPath, QSqlDatabase& db, cons
             sourceCols << c.name;
         QStringList definedCols;
         for (const ColumnDef& c : def.columns) {
-            const int i = indexOf(sourceCols, c.name);
+            const int i = c.generated() ? -1 : indexOf(sourceCols, c.name);
             p.sourceIndex << i;
             definedCols << c.name;
-            if (i < 0)
+            if (i < 0 && !c.generated())
                 p.report.missingColumns << c.name;
         }
         for (const QString& c : sourceCols)
