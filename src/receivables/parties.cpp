@@ -112,12 +112,12 @@ PartyChoice PrijavaOperatera(QWidget* mainWindow, QLabel* operatorLabel)
     return choice;
 }
 
-PartyChoice IzaberiOperateraZaPrijavu(QWidget* mainWindow)
+PartyChoice IzborOperatera(QWidget* owner)
 {
     try {
         const QString position = storedOperatorOib();
         PartyTableScope scope(QStringLiteral("KOMINT"));
-        return TKomitentiForma::izaberi(mainWindow, position);
+        return TKomitentiForma::izaberi(owner, position);
     } catch (const TarvelError& e) {
         app::handleError(e);
     }
@@ -142,11 +142,6 @@ void Operateri(QWidget* mainWindow)
     } catch (const TarvelError& e) {
         app::handleError(e);
     }
-}
-
-PartyChoice IzborOperatera(QWidget* companyScreen)
-{
-    return IzaberiOperateraZaPrijavu(companyScreen);
 }
 
 PartyChoice IzaberiKomitenta(QWidget* owner, const QString& tableName, const QString& positionOib,

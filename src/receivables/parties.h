@@ -9,13 +9,10 @@ class QWidget;
 namespace tarvel::receivables {
 
 // "Prijava operatera" and a click on the operator label: the operator register in selection mode,
-// positioned at OPCI.OIB_OP. A chosen operator becomes OPCI.OIB_OP and the label (when given) reads
-// "Operater: " + name; leaving without a choice changes nothing. Returns the choice.
+// positioned at OPCI.OIB_OP. A chosen operator becomes OPCI.OIB_OP, the run's operator and the label
+// (when given) read "Operater: " + name and the shared values signal the change; leaving without a
+// choice changes nothing, and a write that fails is cancelled and reported. Returns the choice.
 PartyChoice PrijavaOperatera(QWidget* mainWindow, QLabel* operatorLabel);
-
-// The chooser half of the sign-in, for a main window that stores OIB_OP and sets its label itself:
-// the operator register in selection mode, positioned at OPCI.OIB_OP; changes nothing.
-PartyChoice IzaberiOperateraZaPrijavu(QWidget* mainWindow);
 
 // "Kupci i kartice": the customer register in maintenance mode; the party table is KOMINT again
 // afterwards. Does nothing in companion mode, where the customer register is unavailable.

@@ -9,6 +9,7 @@
 #include "core/clock.h"
 #include "core/format.h"
 #include "data/tdm.h"
+#include "master/opci.h"
 #include "shell/probe.h"
 #include "shell/uvozbaze.h"
 
@@ -281,9 +282,9 @@ bool TOsnovnaForma::hasOpener(Ekran screen) const
     return m_openers.count(screen) > 0;
 }
 
-void TOsnovnaForma::setOperatorChooser(OperatorChooser chooser)
+void TOsnovnaForma::setOperatorSignIn(OperatorSignIn signIn)
 {
-    m_operatorChooser = std::move(chooser);
+    m_operatorSignIn = std::move(signIn);
     updateAvailability();
 }
 
@@ -296,7 +297,7 @@ void TOsnovnaForma::updateAvailability()
     m_screenButtons[Ekran::Kupci]->setVisible(!companion);
     for (auto& [screen, a] : m_screenActions)
         a->setEnabled(hasOpener(screen) && !(screen == Ekran::Cjenik && companion));
-    button(QStringLiteral("Prijava operatera"))->setEnabled(bool(m_operatorChooser));
+    button(QStringLiteral("Prijava operatera"))->setEnabled(bool(m_operatorSignIn));
 }
 
 void TOsnovnaForma::attachDataModule()
@@ -330,18 +331,7 @@ void TOsnovnaForma::open(Ekran screen)
 void TOsnovnaForma::izradaRacuna()
 {
     TDM* dm = TDM::instance();
-    bool placeholder = false;
-    if (dm) {
-        const bool wasOpen = dm->OpcaTable->active();
-        if (!wasOpen)
-            dm->OpcaTable->open();
-        // A database without company data yet (no row, no name) needs them just as much.
-        const QString naziv = dm->OpcaTable->asString(QStringLiteral("NAZIV"));
-        placeholder = naziv.left(7) == QStringLiteral("Upišite") || naziv.trimmed().isEmpty();
-        if (!wasOpen)
-            dm->OpcaTable->close();
-    }
-    if (placeholder) {
+    if (dm && master::opciPodaciNepopunjeni(*dm->OpcaTable)) {
         Poruka::inform(this,
                        QStringLiteral("Prije početka izrade računa morate prvo popuniti opće podatke."));
         open(Ekran::OpciPodaci);
@@ -352,36 +342,8 @@ void TOsnovnaForma::izradaRacuna()
 
 void TOsnovnaForma::prijavaOperatera()
 {
-    TDM* dm = TDM::instance();
-    if (!m_operatorChooser || !dm)
-        return;
-    struct CloseOpci
-    {
-        TDM* dm;
-        ~CloseOpci()
-        {
-            if (dm->OpcaTable->active() && dm->OpcaTable->state() == data::TableObject::State::Browse)
-                dm->OpcaTable->close();
-        }
-    } closeOpci{dm};
-    if (!dm->OpcaTable->active())
-        dm->OpcaTable->open();
-    setPartyTable(QStringLiteral("KOMINT"));
-    const IzabraniKomitent chosen = m_operatorChooser(this);
-    const QString oib = chosen.oib.trimmed();
-    if (oib.isEmpty())
-        return;
-    if (!dm->OpcaTable->active())
-        dm->OpcaTable->open();
-    if (dm->OpcaTable->isEmpty())
-        dm->OpcaTable->append();
-    else
-        dm->OpcaTable->edit();
-    dm->OpcaTable->setValue(QStringLiteral("OIB_OP"), oib);
-    dm->OpcaTable->post();
-    dm->operatorOib = oib;
-    dm->operatorLabelText = QStringLiteral("Operater: ") + chosen.naziv;
-    m_operatorLabel->setText(dm->operatorLabelText);
+    if (m_operatorSignIn && TDM::instance())
+        m_operatorSignIn(this);
 }
 
 void TOsnovnaForma::kupciIKartice()

@@ -30,13 +30,6 @@ enum class Ekran {
     Operateri,        // "Operateri": the party register on KOMINT
 };
 
-// The party chosen in the register; both empty when the user left without choosing.
-struct IzabraniKomitent
-{
-    QString oib;
-    QString naziv;
-};
-
 // The main window "Evidencija računa i naplate".
 class TOsnovnaForma : public QMainWindow
 {
@@ -48,9 +41,10 @@ public:
     using Opener = std::function<void(QWidget* parent)>;
     void setOpener(Ekran screen, Opener opener);
     bool hasOpener(Ekran screen) const;
-    // The operator register for sign-in: opened modally over `owner`, returns the chosen party.
-    using OperatorChooser = std::function<IzabraniKomitent(QWidget* owner)>;
-    void setOperatorChooser(OperatorChooser chooser);
+    // "Prijava operatera": the sign-in over `owner`; it stores the chosen operator and signals the
+    // change of the shared values, which the window's label follows.
+    using OperatorSignIn = std::function<void(QWidget* owner)>;
+    void setOperatorSignIn(OperatorSignIn signIn);
 
     // Before the data module is created: its progress (the start-up structure check) goes to the
     // progress bar and the right panel, and later changes of the shared values reach the window.
@@ -110,7 +104,7 @@ private:
     std::map<Ekran, Opener> m_openers;
     std::map<Ekran, QToolButton*> m_screenButtons;
     std::map<Ekran, QAction*> m_screenActions;
-    OperatorChooser m_operatorChooser;
+    OperatorSignIn m_operatorSignIn;
     QList<QToolButton*> m_buttons;
     QList<QMenu*> m_menus;
 

@@ -31,10 +31,7 @@ void installScreens(TOsnovnaForma& w)
     w.setOpener(Ekran::Kupci, receivables::KupciIKartice);
     w.setOpener(Ekran::Operateri, receivables::Operateri);
     w.setOpener(Ekran::Izvjestaji, receivables::otvoriDnevnik);
-    w.setOperatorChooser([](QWidget* owner) {
-        const receivables::PartyChoice c = receivables::IzaberiOperateraZaPrijavu(owner);
-        return IzabraniKomitent{c.oib, c.naziv};
-    });
+    w.setOperatorSignIn([](QWidget* owner) { receivables::PrijavaOperatera(owner, nullptr); });
     master::TOpcaForma::setOperatorRegister(
         [](QWidget* owner) { return receivables::IzborOperatera(owner).oib; });
     master::TOpcaForma::setPremisesRegistration(prijaviProstorSaZaslona);

@@ -6,6 +6,7 @@
 #include "receivables/komitentimodel.h"
 #include "receivables/parties.h"
 #include "shell/osnovnaforma.h"
+#include "shell/screens.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -19,17 +20,6 @@ namespace {
 
 const QString Ana = QStringLiteral("12345678903");
 const QString Ivo = QStringLiteral("98765432106");
-
-void wire(shell::TOsnovnaForma& w)
-{
-    w.setOperatorChooser([](QWidget* owner) {
-        const PartyChoice c = IzaberiOperateraZaPrijavu(owner);
-        return shell::IzabraniKomitent{c.oib, c.naziv};
-    });
-    w.setOpener(shell::Ekran::Kupci, KupciIKartice);
-    w.setOpener(shell::Ekran::Operateri, Operateri);
-    master::TOpcaForma::setOperatorRegister([](QWidget* owner) { return IzborOperatera(owner).oib; });
-}
 
 QStringList names(TKomitentiForma* f)
 {
@@ -69,7 +59,7 @@ private Q_SLOTS:
         db->tdm->readSharedValues();
         opci->close();
         w = std::make_unique<shell::TOsnovnaForma>();
-        wire(*w);
+        shell::installScreens(*w);
         w->applySharedValues();
         w->show();
     }

@@ -8,6 +8,7 @@
 #include "data/store.h"
 #include "data/tdm.h"
 #include "shell/osnovnaforma.h"
+#include "shell/screens.h"
 #include "shell/startup.h"
 
 #include <QDir>
@@ -19,6 +20,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSqlQuery>
+#include <QTableView>
 #include <QTcpServer>
 #include <QToolButton>
 #include <QtTest>
@@ -373,20 +375,33 @@ private Q_SLOTS:
         w->setOpener(Ekran::OpciPodaci, {});
     }
 
+    // The sign-in the program wires: the operator register over KOMINT, the choice stored in OPCI.
     void operatorSignIn()
     {
-        IzabraniKomitent answer;
+        QString answer;
         QString seenTable;
         int calls = 0;
-        w->setOperatorChooser([&](QWidget* owner) {
-            ++calls;
-            seenTable = dm->KomitentiTable->tableName();
-            Q_UNUSED(owner);
-            return answer;
-        });
+        auto answerRegister = [&] {
+            whenModal([&](QWidget* m) {
+                ++calls;
+                seenTable = dm->KomitentiTable->tableName();
+                auto* grid = m->findChild<QTableView*>(QStringLiteral("grid"));
+                QVERIFY(grid);
+                if (answer.isEmpty()) {
+                    QTest::keyClick(grid, Qt::Key_Escape);
+                    return;
+                }
+                QVERIFY(dm->KomitentiTable->locate(QStringLiteral("POR_BROJ"), answer));
+                QTest::keyClick(grid, Qt::Key_Return);
+            });
+        };
+        w->setOperatorSignIn({});
+        QVERIFY(!w->button(QStringLiteral("Prijava operatera"))->isEnabled());
+        installScreens(*w);
         QVERIFY(w->button(QStringLiteral("Prijava operatera"))->isEnabled());
 
-        answer = {QStringLiteral("12345678903"), QStringLiteral("Ana Anić")};
+        answer = QStringLiteral("12345678903");
+        answerRegister();
         QTest::mouseClick(w->button(QStringLiteral("Prijava operatera")), Qt::LeftButton);
         QCOMPARE(calls, 1);
         QCOMPARE(seenTable, QStringLiteral("KOMINT"));
@@ -396,7 +411,8 @@ private Q_SLOTS:
         QVERIFY(!dm->OpcaTable->active());
 
         // Leaving the register without choosing changes nothing.
-        answer = {QStringLiteral("   "), QString()};
+        answer.clear();
+        answerRegister();
         QTest::mouseClick(w->operatorLabel(), Qt::LeftButton); // the label signs in too
         QCOMPARE(calls, 2);
         QCOMPARE(opci(QStringLiteral("OIB_OP")), QStringLiteral("12345678903"));
@@ -407,7 +423,30 @@ private Q_SLOTS:
         dm->readSharedValues();
         dm->OpcaTable->close();
         QCOMPARE(dm->operatorLabelText, QStringLiteral("Operater: Ana Anić"));
-        w->setOperatorChooser({});
+
+        // A write that fails is cancelled: the old operator stays, in the database and on the label.
+        QSqlQuery q(dm->connection());
+        QVERIFY(q.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON OPCI "
+                                      "BEGIN SELECT RAISE(ABORT, 'disk full'); END")));
+        answer = QStringLiteral("98765432106");
+        answerRegister();
+        {
+            Poruka::Script s;
+            QTest::mouseClick(w->button(QStringLiteral("Prijava operatera")), Qt::LeftButton);
+            QCOMPARE(s.texts().size(), 1);
+            QVERIFY2(s.texts()[0].contains(QStringLiteral("disk full")), qPrintable(s.texts()[0]));
+        }
+        QCOMPARE(calls, 3);
+        QVERIFY(q.exec(QStringLiteral("DROP TRIGGER refuse")));
+        QCOMPARE(opci(QStringLiteral("OIB_OP")), QStringLiteral("12345678903"));
+        QCOMPARE(w->operatorLabel()->text(), QStringLiteral("Operater: Ana Anić"));
+        QCOMPARE(dm->operatorOib, QStringLiteral("12345678903"));
+        QVERIFY(!dm->OpcaTable->active()); // closed again, nothing left in edit
+        w->setOperatorSignIn({});
+        for (Ekran e :
+             {Ekran::KnjigaRacuna, Ekran::Zaduzenja, Ekran::Naplata, Ekran::Izvjestaji, Ekran::Opz,
+              Ekran::Kupci, Ekran::OpciPodaci, Ekran::Cjenik, Ekran::PostanskiBrojevi, Ekran::Operateri})
+            w->setOpener(e, {});
     }
 
     void partyTableSwitch()
