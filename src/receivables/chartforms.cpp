@@ -69,7 +69,7 @@ TFakturiranoForma::TFakturiranoForma(Razdoblje razdoblje, const DnevnikGranice& 
                                                           : Qt::AlignRight | Qt::AlignVCenter);
             m_tablica->setItem(r, c, item);
         }
-        labels << (poDanima ? fmt::date(f.dan) : f.dan.toString(QStringLiteral("MM.yyyy")));
+        labels << f.dan.toString(poDanima ? QStringLiteral("dd.MM.yy") : QStringLiteral("MM.yyyy"));
         fakturirano.vrijednosti << f.fakturirano;
         pdv.vrijednosti << f.pdv;
     }

@@ -147,7 +147,7 @@ TDnevnikForma::TDnevnikForma(QWidget* parent) : QDialog(parent)
     m_grid->horizontalHeader()->setSectionsClickable(true);
     m_grid->horizontalHeader()->setHighlightSections(false);
     m_grid->horizontalHeader()->setStretchLastSection(true);
-    const int widths[] = {95, 190, 30, 110, 105, 85, 85, 95, 95, 95, 80, 70, 200};
+    const int widths[] = {95, 190, 30, 110, 120, 85, 85, 95, 95, 95, 80, 70, 200};
     for (int i = 0; i < int(std::size(widths)); ++i)
         m_grid->setColumnWidth(i, widths[i]);
 

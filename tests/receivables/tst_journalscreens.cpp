@@ -496,7 +496,7 @@ void TestJournalScreens::chartsScreens()
         QCOMPARE(f.graf()->brojStranica(), 2); // 8 points a page
         QCOMPARE(f.graf()->prikazaneOznake().size(), 8);
         f.graf()->idiNaStranicu(1);
-        QCOMPARE(f.graf()->prikazaneOznake(), (QStringList{"05.03.2024", "08.03.2024"}));
+        QCOMPARE(f.graf()->prikazaneOznake(), (QStringList{"05.03.24", "08.03.24"}));
         QTest::keyClick(&f, Qt::Key_F5);
         QCOMPARE(int(prints.size()), 1);
         QCOMPARE(prints[0].pageCount(), 2);
