@@ -20,6 +20,7 @@ int main(int argc, char** argv)
         return 0; // the other copy has been brought forward
 
     app::fixFormats();
+    app::loadQtTranslation();
     app::createWorkingFolders();
 
     app::TOsnovnaForma window;

@@ -10,6 +10,7 @@
 #include "data/tdm.h"
 #include "fixture.h"
 
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -105,6 +106,15 @@ private Q_SLOTS:
         QVERIFY(createWorkingFolders());
         for (const char* name : {"xml", "xml_out", "xml_in", "tecaj"})
             QVERIFY(QFileInfo(Paths::file(QLatin1String(name))).isDir());
+    }
+
+    // Qt's own dialogs speak Croatian: the standard buttons of a dialog box, the file dialog.
+    void qtDialogsInCroatian()
+    {
+        QVERIFY(loadQtTranslation());
+        QDialogButtonBox box(QDialogButtonBox::Cancel | QDialogButtonBox::Save);
+        QCOMPARE(box.button(QDialogButtonBox::Cancel)->text().remove('&'), QStringLiteral("Odustani"));
+        QVERIFY(QCoreApplication::translate("QFileDialog", "File &name:") != QLatin1String("File &name:"));
     }
 
     void captions()
@@ -507,8 +517,13 @@ private Q_SLOTS:
         dm->OpcaTable->cancel();
         dm->OpcaTable->close();
 
+        // An entry window stops the count while it is used; the label clears instead of freezing.
+        idleMs = 3200;
+        iw->tick();
+        QCOMPARE(w->idleLabel()->text(), QStringLiteral("Čekam 3 sek"));
         iw->stop();
         QVERIFY(!iw->isRunning());
+        QCOMPARE(w->idleLabel()->text(), QString());
         iw->setIdleSource({});
         dm->FiskalTable->close();
         dm->KomitentiTable->close();
