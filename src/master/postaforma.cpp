@@ -267,6 +267,10 @@ TUpisEditPostaForma::TUpisEditPostaForma(QWidget* owner, data::TableObject& post
     v->addLayout(h);
     connect(m_kreni, &QPushButton::clicked, this, &TUpisEditPostaForma::kreni);
     connect(m_zatvori, &QPushButton::clicked, this, &QDialog::reject);
+    // Room for a whole place name, and for the caption beside the title bar's buttons.
+    const QFontMetrics fm(font());
+    m_mjesto->setMinimumWidth(fm.horizontalAdvance(QString(25, QLatin1Char('A'))) + 12);
+    setMinimumWidth(qMax(minimumSizeHint().width(), naslovnaSirina(windowTitle())));
     new KeyRouter(this, [this](QObject* target, QKeyEvent* e) {
         if (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
             return false;

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QTableView>
@@ -103,6 +104,14 @@ void guarded(QWidget* owner, const std::function<void()>& fn)
     } catch (const TarvelError& e) {
         prikaziGresku(owner, e);
     }
+}
+
+int naslovnaSirina(const QString& caption)
+{
+    QFont f = QApplication::font();
+    f.setBold(true);
+    f.setPointSizeF(f.pointSizeF() * 1.2);
+    return QFontMetrics(f).horizontalAdvance(caption) + 160;
 }
 
 } // namespace tarvel::master

@@ -44,6 +44,9 @@ private:
 };
 
 bool isEnter(const QKeyEvent* e);
+// The width a window needs for the window manager to show its whole caption beside the title bar's
+// icon and buttons (title bars usually set their caption larger and bold).
+int naslovnaSirina(const QString& caption);
 // Runs a handler, showing a failure through the central error handler instead of letting it out.
 void guarded(QWidget* owner, const std::function<void()>& fn);
 
