@@ -1,11 +1,13 @@
 #include "invoicing/formaracuna.h"
 
+#include "app/busyindicator.h"
 #include "app/errorhandler.h"
 #include "app/poruka.h"
 #include "core/cipher.h"
 #include "core/clock.h"
 #include "data/store.h"
 #include "data/tdm.h"
+#include "fiscal/certifikat.h"
 #include "fiscal/certreport.h"
 #include "fiscal/fiskalnostanje.h"
 #include "fiscal/poreznaforma.h"
@@ -119,10 +121,10 @@ TFormaRacuna::TFormaRacuna(QWidget* parent)
         const QString imeCert = opci->asString(QStringLiteral("IME_CERT")).trimmed();
         if (!imeCert.isEmpty()) {
             m_fiscalReady = true;
-            guarded([&] {
-                fiscal::otvoriFiskalizaciju(imeCert,
-                                            decipherPassword(opci->asString(QStringLiteral("PASS_CERT"))));
-            });
+            const QString lozinka = decipherPassword(opci->asString(QStringLiteral("PASS_CERT")));
+            guarded([&] { fiscal::otvoriFiskalizaciju(imeCert, lozinka); });
+            m_upozorenjeIsteka =
+                fiscal::upozorenjeIsteka(fiscal::provjeriCertifikat(imeCert, lozinka), Clock::today());
         }
         opci->close();
     }
@@ -138,6 +140,18 @@ TFormaRacuna::TFormaRacuna(QWidget* parent)
     m_list->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_list->verticalHeader()->setDefaultSectionSize(20);
     m_list->verticalHeader()->hide();
+    // Every heading and a typical value whole; the default width cuts dates, payment methods and names.
+    {
+        QFont bold = m_list->horizontalHeader()->font();
+        bold.setBold(true);
+        const QFontMetrics heading(bold);
+        const QFontMetrics cell(m_list->font());
+        for (int c = 0; c < m_model->columnCount(); ++c)
+            m_list->setColumnWidth(
+                c, std::max(heading.horizontalAdvance(m_model->headerData(c, Qt::Horizontal).toString()),
+                            cell.horizontalAdvance(m_model->tipicnaVrijednost(c))) +
+                       24);
+    }
     m_list->installEventFilter(this);
     connect(m_list->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this] { syncTableToView(); });
@@ -278,6 +292,8 @@ void TFormaRacuna::showEvent(QShowEvent* event)
                                      "naknadno fiskalizirati najkasnije u roku od 48 sati."));
         });
     }
+    if (m_fiscalReady && !m_upozorenjeIsteka.isEmpty())
+        QTimer::singleShot(0, this, [this] { app::Poruka::inform(this, m_upozorenjeIsteka); });
     m_fiskal->last();
     focusList();
     EntryServices::current().idleWatcher(true);
@@ -417,9 +433,9 @@ void TFormaRacuna::napredak(bool vidljiv)
 void TFormaRacuna::cekanje(bool ukljuceno)
 {
     if (ukljuceno)
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        m_busy = std::make_unique<app::BusyIndicator>(this, QStringLiteral("Fiskalizacija računa u tijeku"));
     else
-        QGuiApplication::restoreOverrideCursor();
+        m_busy.reset();
 }
 
 void TFormaRacuna::gumbFiskaliziraj(bool omogucen)
@@ -435,11 +451,15 @@ void TFormaRacuna::statusniTimer(bool radi)
 
 void TFormaRacuna::obavijest(const QString& tekst)
 {
+    if (m_busy)
+        m_busy->hidePanel();
     app::Poruka::inform(this, tekst);
 }
 
 void TFormaRacuna::potvrda(const QString& jir, const QString& zki, const QString& trajanje)
 {
+    if (m_busy)
+        m_busy->hidePanel();
     if (KnjigaUsluge::current().potvrda)
         KnjigaUsluge::current().potvrda(this, *m_fiskal, jir, zki, trajanje);
 }
@@ -644,7 +664,7 @@ void TFormaRacuna::posaljiEmail()
         return;
     const QString brRac = m_fiskal->asString(QStringLiteral("BR_RAC"));
     {
-        WaitCursor wait;
+        app::BusyIndicator busy(this, QStringLiteral("Slanje računa e-poštom na ") + komu.adresa);
         struct Again
         {
             TFormaRacuna* f;

@@ -6,6 +6,7 @@
 
 #include <QDialog>
 #include <functional>
+#include <memory>
 
 class QComboBox;
 class QLabel;
@@ -13,6 +14,10 @@ class QLineEdit;
 class QPushButton;
 class QTableView;
 class QToolButton;
+
+namespace tarvel::app {
+class BusyIndicator;
+}
 
 namespace tarvel::data {
 class TDM;
@@ -101,6 +106,8 @@ private:
     data::TableObject* m_party;
     bool m_customer = true;
     bool m_fiscalReady = false;
+    QString m_upozorenjeIsteka;                 // the certificate expires soon or has expired
+    std::unique_ptr<app::BusyIndicator> m_busy; // while a fiscal exchange runs
     bool m_shownOnce = false;
     bool m_closed = false;
     int m_syncing = 0;
