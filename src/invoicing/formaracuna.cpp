@@ -29,10 +29,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace tarvel::invoicing {
 
@@ -238,7 +240,9 @@ TFormaRacuna::TFormaRacuna(QWidget* parent)
     auto* main = new QHBoxLayout(this);
     main->addWidget(m_list, 1);
     main->addLayout(side);
-    resize(1100, 650);
+    // As much of the list as the screen allows, so more columns show without scrolling.
+    const QRect avail = screen() ? screen()->availableGeometry() : QRect(0, 0, 1280, 1024);
+    resize(std::clamp(avail.width() - 40, 1100, 1500), std::clamp(avail.height() - 120, 650, 1000));
 }
 
 TFormaRacuna::~TFormaRacuna()

@@ -128,7 +128,7 @@ QString KnjigaRacunaModel::tipicnaVrijednost(int column) const
     static const QHash<QString, QString> samples{
         {"BR_RAC", "9999/POSLOV1/12 2026"},
         {"DAT_VR", "31.12.2026T23:59:59"},
-        {"NAZIV", "Obrt za usluge Marijana Kovačević"},
+        {"NAZIV", "Građevinski obrt Đurđević i sinovi j.d.o.o."},
         {"OIB_KUP", "12345678901"},
         {"UKIZNOS", "-999.999,99"},
         {"NAC_PLAC", "T - Transakcijski račun - IBAN"},
