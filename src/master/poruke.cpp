@@ -2,10 +2,9 @@
 
 #include "app/errorhandler.h"
 #include "app/poruka.h"
-#include "app/printerselect.h"
+#include "util/printers.h"
 
 #include <QFileDialog>
-#include <QPrinterInfo>
 
 namespace tarvel::master {
 
@@ -73,7 +72,7 @@ Printeri instaliraniPrinteri()
 {
     if (printerList())
         return printerList()();
-    return {QPrinterInfo::availablePrinterNames(), app::currentPrinterName()};
+    return {util::installedPrinters(), util::currentPrinterName()};
 }
 
 } // namespace tarvel::master

@@ -1,4 +1,4 @@
-#include "app/startup.h"
+#include "shell/startup.h"
 
 #include "core/paths.h"
 
@@ -8,7 +8,7 @@
 #include <QLocale>
 #include <QTranslator>
 
-namespace tarvel::app {
+namespace tarvel::shell {
 
 void fixFormats()
 {
@@ -39,4 +39,4 @@ bool createWorkingFolders()
     return ok;
 }
 
-} // namespace tarvel::app
+} // namespace tarvel::shell

@@ -1,4 +1,4 @@
-#include "app/prijavaprostora.h"
+#include "shell/prijavaprostora.h"
 
 #include "app/busyindicator.h"
 #include "app/poruka.h"
@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-namespace tarvel::app {
+namespace tarvel::shell {
 
 namespace {
 
@@ -22,7 +22,7 @@ public:
     void cekanje(bool ukljuceno) override
     {
         if (ukljuceno)
-            m_busy.push_back(std::make_unique<BusyIndicator>(
+            m_busy.push_back(std::make_unique<app::BusyIndicator>(
                 m_owner, QStringLiteral("Prijava poslovnog prostora u tijeku")));
         else if (!m_busy.empty())
             m_busy.pop_back();
@@ -31,12 +31,12 @@ public:
     {
         if (!m_busy.empty())
             m_busy.back()->hidePanel();
-        Poruka::inform(m_owner, tekst);
+        app::Poruka::inform(m_owner, tekst);
     }
 
 private:
     QWidget* m_owner;
-    std::vector<std::unique_ptr<BusyIndicator>> m_busy;
+    std::vector<std::unique_ptr<app::BusyIndicator>> m_busy;
 };
 
 } // namespace
@@ -56,4 +56,4 @@ void prijaviProstorSaZaslona(master::TOpcaForma& screen)
         throw *ishod.greska;
 }
 
-} // namespace tarvel::app
+} // namespace tarvel::shell
