@@ -2,10 +2,12 @@
 
 #include "app/busyindicator.h"
 #include "app/errorhandler.h"
+#include "app/grid.h"
+#include "app/guarded.h"
 #include "app/poruka.h"
 #include "core/cipher.h"
 #include "core/clock.h"
-#include "data/store.h"
+#include "data/lookups.h"
 #include "data/tdm.h"
 #include "fiscal/certifikat.h"
 #include "fiscal/certreport.h"
@@ -14,6 +16,7 @@
 #include "invoicing/entryservices.h"
 #include "invoicing/formaracunaunos.h"
 #include "invoicing/invoiceentry.h"
+#include "invoicing/ispisracuna.h"
 #include "invoicing/receiptjob.h"
 #include "reports/layouts/invoicelayouts.h"
 #include "reports/preview.h"
@@ -41,23 +44,6 @@ namespace tarvel::invoicing {
 namespace {
 
 const QString CompanionCaption = QStringLiteral(" za mjenjačnice");
-
-template <class Fn> void guarded(Fn&& fn)
-{
-    try {
-        fn();
-    } catch (const std::exception& e) {
-        QGuiApplication::restoreOverrideCursor();
-        app::handleError(e);
-    }
-}
-
-// The wait cursor for a scope.
-struct WaitCursor
-{
-    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-};
 
 QLabel* swatch(const QColor& c)
 {
@@ -105,7 +91,7 @@ TFormaRacuna::TFormaRacuna(QWidget* parent)
     setObjectName(QStringLiteral("FormaRacuna"));
     m_customer = !m_dm->companionMode;
     {
-        WaitCursor wait;
+        app::WaitCursor wait;
         if (m_party->active())
             m_party->close();
         m_party->setTableName(m_customer ? QStringLiteral("KUPCI") : QStringLiteral("KOMINT"));
@@ -124,7 +110,7 @@ TFormaRacuna::TFormaRacuna(QWidget* parent)
         if (!imeCert.isEmpty()) {
             m_fiscalReady = true;
             const QString lozinka = decipherPassword(opci->asString(QStringLiteral("PASS_CERT")));
-            guarded([&] { fiscal::otvoriFiskalizaciju(imeCert, lozinka); });
+            app::guarded(this, [&] { fiscal::otvoriFiskalizaciju(imeCert, lozinka); });
             m_upozorenjeIsteka =
                 fiscal::upozorenjeIsteka(fiscal::provjeriCertifikat(imeCert, lozinka), Clock::today());
         }
@@ -135,13 +121,9 @@ TFormaRacuna::TFormaRacuna(QWidget* parent)
     m_model = new KnjigaRacunaModel(m_fiskal, m_customer, this);
     m_list = new QTableView(this);
     m_list->setObjectName(QStringLiteral("ListaRacuna"));
-    m_list->setModel(m_model);
-    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_binding = app::bindGrid(m_list, m_model);
     m_list->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_list->verticalHeader()->setDefaultSectionSize(20);
-    m_list->verticalHeader()->hide();
     // Every heading and a typical value whole; the default width cuts dates, payment methods and names.
     {
         QFont bold = m_list->horizontalHeader()->font();
@@ -155,11 +137,6 @@ TFormaRacuna::TFormaRacuna(QWidget* parent)
                        24);
     }
     m_list->installEventFilter(this);
-    connect(m_list->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this] { syncTableToView(); });
-    connect(m_fiskal, &data::TableObject::currentChanged, this, [this] { syncViewToTable(); });
-    connect(m_fiskal, &data::TableObject::dataChanged, this,
-            [this] { QTimer::singleShot(0, this, [this] { syncViewToTable(); }); });
     connect(m_list, &QTableView::doubleClicked, this, [this] { izmijeni(); });
 
     // Legend
@@ -192,12 +169,13 @@ TFormaRacuna::TFormaRacuna(QWidget* parent)
     sg->addWidget(m_show, 2, 1, 1, 2);
     for (QLineEdit* e : {m_name, m_oib}) {
         e->installEventFilter(this);
-        connect(e, &QLineEdit::textChanged, this, [this] { guarded([this] { primijeniFilter(); }); });
+        connect(e, &QLineEdit::textChanged, this,
+                [this] { app::guarded(this, [this] { primijeniFilter(); }); });
     }
     connect(m_show, &QComboBox::currentIndexChanged, this,
-            [this] { guarded([this] { primijeniFilter(); }); });
+            [this] { app::guarded(this, [this] { primijeniFilter(); }); });
     connect(m_oibChoose, &QToolButton::clicked, this, [this] {
-        guarded([this] {
+        app::guarded(this, [this] {
             const ChosenParty c = EntryServices::current().chooseParty(this, m_party, QString());
             if (!c.oib.isEmpty())
                 m_oib->setText(c.oib);
@@ -256,7 +234,8 @@ QPushButton* TFormaRacuna::addButton(const QString& caption, int key, void (TFor
     auto* b = new QPushButton(caption, this);
     b->setProperty("tipka", key);
     if (slot)
-        connect(b, &QPushButton::clicked, this, [this, slot] { guarded([this, slot] { (this->*slot)(); }); });
+        connect(b, &QPushButton::clicked, this,
+                [this, slot] { app::guarded(this, [this, slot] { (this->*slot)(); }); });
     m_buttons << b;
     return b;
 }
@@ -307,7 +286,7 @@ void TFormaRacuna::done(int result)
 {
     if (!m_closed) {
         m_closed = true;
-        guarded([this] {
+        app::guarded(this, [this] {
             if (m_party->active())
                 m_party->close();
             if (m_fiskal->active())
@@ -344,11 +323,11 @@ bool TFormaRacuna::eventFilter(QObject* watched, QEvent* event)
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (watched == m_list) {
             if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                guarded([this] { izmijeni(); });
+                app::guarded(this, [this] { izmijeni(); });
                 return true;
             }
             if (key == Qt::Key_Delete) {
-                guarded([this] { brisi(); });
+                app::guarded(this, [this] { brisi(); });
                 return true;
             }
         } else if ((watched == m_name || watched == m_oib) && (key == Qt::Key_Up || key == Qt::Key_Down)) {
@@ -363,37 +342,10 @@ bool TFormaRacuna::eventFilter(QObject* watched, QEvent* event)
 // ---------------------------------------------------------------------------------------------
 // The list and the data module's current row
 
-void TFormaRacuna::syncViewToTable()
-{
-    if (m_syncing || !m_fiskal->active())
-        return;
-    ++m_syncing;
-    const int row = m_fiskal->recNo();
-    const QModelIndex now = m_list->selectionModel()->currentIndex();
-    if (row >= 0 && (!now.isValid() || now.row() != row)) {
-        const QModelIndex at = m_model->index(row, now.isValid() ? now.column() : 0);
-        m_list->selectionModel()->setCurrentIndex(at, QItemSelectionModel::ClearAndSelect |
-                                                          QItemSelectionModel::Rows);
-        m_list->scrollTo(at);
-    }
-    --m_syncing;
-}
-
-void TFormaRacuna::syncTableToView()
-{
-    if (m_syncing || !m_fiskal->active())
-        return;
-    ++m_syncing;
-    const QModelIndex now = m_list->selectionModel()->currentIndex();
-    if (now.isValid() && now.row() != m_fiskal->recNo())
-        m_fiskal->moveTo(now.row());
-    --m_syncing;
-}
-
 void TFormaRacuna::focusList()
 {
     m_list->setFocus();
-    syncViewToTable();
+    m_binding->followTable();
 }
 
 bool TFormaRacuna::hasCurrent() const
@@ -403,10 +355,7 @@ bool TFormaRacuna::hasCurrent() const
 
 bool TFormaRacuna::certificateNamed() const
 {
-    return !data::scalar(m_dm->connection(), QStringLiteral("SELECT IME_CERT FROM OPCI LIMIT 1"))
-                .toString()
-                .trimmed()
-                .isEmpty();
+    return !data::companyValue(m_dm->connection(), QStringLiteral("IME_CERT")).toString().trimmed().isEmpty();
 }
 
 void TFormaRacuna::primijeniFilter()
@@ -418,7 +367,7 @@ void TFormaRacuna::primijeniFilter()
     m_fiskal->setFilter(f.value_or(data::Filter{}));
     if (key < 0 || !m_fiskal->moveToKey(key))
         m_fiskal->last();
-    syncViewToTable();
+    m_binding->followTable();
     if (listChoiceHadFocus)
         m_list->setFocus();
 }
@@ -482,7 +431,7 @@ void TFormaRacuna::otvoriUnos()
     }
     if (!m_party->active())
         m_party->open();
-    syncViewToTable();
+    m_binding->followTable();
 }
 
 bool TFormaRacuna::fiskalizirajUpit()
@@ -558,11 +507,11 @@ void TFormaRacuna::brisi()
             return;
         QString brRac;
         {
-            WaitCursor wait;
+            app::WaitCursor wait;
             brRac = StornirajRacun(*m_dm);
             m_dm->OpcaTable->close();
         }
-        syncViewToTable();
+        m_binding->followTable();
         if (app::Poruka::ask(this,
                              QStringLiteral("Fiskalizirate račun broj ") + brRac + QStringLiteral(" ?"))) {
             fiskaliziraj();
@@ -591,7 +540,7 @@ void TFormaRacuna::fiskaliziraj()
     gumbFiskaliziraj(false);
     fiscal::FiskalizirajRacun(m_fiskal, m_dm->OpcaTable, *this);
     gumbFiskaliziraj(true);
-    syncViewToTable();
+    m_binding->followTable();
 }
 
 void TFormaRacuna::tiskaj()
@@ -618,30 +567,15 @@ void TFormaRacuna::tiskaj()
         app::Poruka::inform(this,
                             QStringLiteral("Račun nije fiskaliziran! Prije ispisa i predaje kupcu obvezna je "
                                            "fiskalizacija u Poreznu upravu"));
-    const QString ispis = opci->asString(QStringLiteral("ISPIS")).trimmed();
-    if (ispis == QLatin1String("40")) {
+    const IzgledRacuna izgled = izgledRacuna(opci->asString(QStringLiteral("ISPIS")), m_customer,
+                                             opci->asString(QStringLiteral("OIB")));
+    if (izgled == IzgledRacuna::Traka40) {
         ispisiRacun40(*m_dm, partyTableName());
         return;
     }
-    const reports::RacunZaIspis podaci = reports::RacunZaIspis::izModula(*m_dm, partyTableName(), m_customer);
-    if (ispis == QLatin1String("A5")) {
-        if (m_customer) {
-            reports::TPrTiskanjeRacunaA5NovaReport layout(podaci, opci);
-            reports::showPreview(layout, this);
-        } else {
-            reports::TTiskanjeKarticeA5Report layout(podaci);
-            reports::showPreview(layout, this);
-        }
-        return;
-    }
-    if (opci->asString(QStringLiteral("OIB")).trimmed() ==
-        QLatin1String(reports::TPrTiskanjeDolnikReport::DolnikOib)) {
-        reports::TPrTiskanjeDolnikReport layout(podaci);
-        reports::showPreview(layout, this);
-    } else {
-        reports::TFormaTiskanjeKarticeReport layout(podaci, opci);
-        reports::showPreview(layout, this);
-    }
+    const std::unique_ptr<reports::Report> layout =
+        izgledZaRacun(*m_dm, partyTableName(), m_customer, izgled);
+    reports::showPreview(*layout, this);
 }
 
 void TFormaRacuna::posaljiEmail()
@@ -656,9 +590,8 @@ void TFormaRacuna::posaljiEmail()
                                      "kupcu !"));
         return;
     }
-    const QString ispis = data::scalar(m_dm->connection(), QStringLiteral("SELECT ISPIS FROM OPCI LIMIT 1"))
-                              .toString()
-                              .trimmed();
+    const QString ispis =
+        data::companyValue(m_dm->connection(), QStringLiteral("ISPIS")).toString().trimmed();
     if (ispis != QLatin1String("A4") && ispis != QLatin1String("A5")) {
         app::Poruka::inform(this, QStringLiteral("Račun se e-mailom šalje samo kad je ispis na A4 ili A5."));
         return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/waitcursor.h"
 #include "fiscal/fiskalizacija.h"
 #include "invoicing/entrymarks.h"
 #include "invoicing/knjigaracuna.h"
@@ -7,6 +8,7 @@
 #include <QDialog>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QComboBox;
 class QLabel;
@@ -17,7 +19,8 @@ class QToolButton;
 
 namespace tarvel::app {
 class BusyIndicator;
-}
+class GridBinding;
+} // namespace tarvel::app
 
 namespace tarvel::data {
 class TDM;
@@ -96,8 +99,6 @@ private:
     void nakonUnosa(); // steps 2 and 3 of "Novi"
     bool fiskalizirajUpit();
     void ispisUpit();
-    void syncViewToTable();
-    void syncTableToView();
     void focusList();
     QPushButton* addButton(const QString& caption, int key, void (TFormaRacuna::*slot)());
 
@@ -110,7 +111,7 @@ private:
     std::unique_ptr<app::BusyIndicator> m_busy; // while a fiscal exchange runs
     bool m_shownOnce = false;
     bool m_closed = false;
-    int m_syncing = 0;
+    app::GridBinding* m_binding = nullptr;
     EntryMarks m_marks;
 
     KnjigaRacunaModel* m_model = nullptr;

@@ -1,6 +1,8 @@
 #include "invoicing/formaracunaunos.h"
 
+#include "app/errorhandler.h"
 #include "app/placement.h"
+#include "app/poruka.h"
 #include "core/clock.h"
 #include "core/format.h"
 #include "data/tdm.h"
@@ -523,7 +525,7 @@ void TFormaRacunaUnos::leaveOib()
         return;
     // After the focus move has finished: a dialog opened inside it would fight over the focus.
     QTimer::singleShot(0, this, [this] {
-        EntryServices::current().notice(this, OibMissing);
+        app::Poruka::inform(this, OibMissing);
         m_oib->setFocus();
         chooseParty();
     });
@@ -555,7 +557,7 @@ void TFormaRacunaUnos::leaveLateDelivery()
     if (isLateDeliveryText(m_late->currentText()))
         return;
     QTimer::singleShot(0, this, [this] {
-        EntryServices::current().notice(this, LateInvalid);
+        app::Poruka::inform(this, LateInvalid);
         m_late->setFocus();
     });
 }
@@ -582,7 +584,7 @@ void TFormaRacunaUnos::store()
     if (!m_save->isEnabled())
         return;
     if (!isLateDeliveryText(m_late->currentText())) {
-        EntryServices::current().notice(this, LateInvalid);
+        app::Poruka::inform(this, LateInvalid);
         m_late->setFocus();
         return;
     }
@@ -597,7 +599,7 @@ void TFormaRacunaUnos::store()
     try {
         result = InvoiceStore(*m_dm).store(collect(), m_variant, m_mode);
     } catch (const TarvelError& e) {
-        EntryServices::current().showError(this, e);
+        app::handleError(e);
         return;
     }
     m_marks.appendedMark = result.appended;

@@ -1,10 +1,12 @@
 #include "master/cjenikeditforma.h"
 
+#include "app/grid.h"
+#include "app/guarded.h"
+#include "app/keys.h"
 #include "core/errors.h"
 #include "core/format.h"
 #include "data/tableobject.h"
 #include "master/cjenik.h"
-#include "master/ui.h"
 
 #include <QFocusEvent>
 #include <QGridLayout>
@@ -96,7 +98,7 @@ TCjenikEditForma::TCjenikEditForma(QWidget* owner, data::TableObject& cjenik, bo
 
     for (QLineEdit* e : {m_naziv, m_jmj, m_cijena, m_stopa, m_cijenaSa})
         e->installEventFilter(this);
-    new KeyRouter(this, [this](QObject* t, QKeyEvent* e) { return onKey(t, e); });
+    new app::KeyRouter(this, [this](QObject* t, QKeyEvent* e) { return onKey(t, e); });
     m_naziv->setFocus();
 }
 
@@ -143,7 +145,7 @@ bool TCjenikEditForma::eventFilter(QObject* watched, QEvent* event)
     auto* e = qobject_cast<QLineEdit*>(watched);
     if (e && event->type() == QEvent::FocusOut && isVisible() && !m_neispravno) {
         bool upisano = false;
-        guarded(this, [&] {
+        app::guarded(this, [&] {
             upisi(e);
             upisano = true;
         });
@@ -158,14 +160,14 @@ bool TCjenikEditForma::eventFilter(QObject* watched, QEvent* event)
         }
     } else if (e == m_cijenaSa && event->type() == QEvent::FocusIn && !m_neispravno &&
                static_cast<QFocusEvent*>(event)->reason() != Qt::ActiveWindowFocusReason) {
-        guarded(this, [this] { izracunajCijenuSa(); });
+        app::guarded(this, [this] { izracunajCijenuSa(); });
     }
     return QDialog::eventFilter(watched, event);
 }
 
 void TCjenikEditForma::zapamti()
 {
-    guarded(this, [this] {
+    app::guarded(this, [this] {
         for (QLineEdit* e : {m_naziv, m_jmj, m_cijena, m_stopa, m_cijenaSa})
             upisi(e);
         m_table.post();

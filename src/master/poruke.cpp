@@ -1,7 +1,5 @@
 #include "master/poruke.h"
 
-#include "app/errorhandler.h"
-#include "app/poruka.h"
 #include "util/printers.h"
 
 #include <QFileDialog>
@@ -23,21 +21,6 @@ std::function<Printeri()>& printerList()
 }
 
 } // namespace
-
-void obavijest(QWidget* owner, const QString& text)
-{
-    app::Poruka::inform(owner, text);
-}
-
-bool pitanje(QWidget* owner, const QString& text)
-{
-    return app::Poruka::ask(owner, text);
-}
-
-void prikaziGresku(QWidget*, const TarvelError& error)
-{
-    app::handleError(error);
-}
 
 void setFileChooser(FileChooser fn)
 {
