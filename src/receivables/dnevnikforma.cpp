@@ -1,5 +1,6 @@
 #include "receivables/dnevnikforma.h"
 
+#include "app/errorhandler.h"
 #include "app/placement.h"
 #include "app/poruka.h"
 #include "core/errors.h"
@@ -10,7 +11,6 @@
 #include "receivables/karticapotraziforma.h"
 #include "receivables/komitentimodel.h"
 #include "receivables/parties.h"
-#include "receivables/partydialogs.h"
 #include "reports/preview.h"
 #include "reports/tableobjectsource.h"
 
@@ -305,7 +305,7 @@ void TDnevnikForma::guarded(const std::function<void()>& action)
         if (e.kind() == ErrorKind::InvalidDate)
             app::Poruka::inform(this, e.message());
         else
-            prikaziGresku(this, e);
+            app::handleError(e);
     }
 }
 

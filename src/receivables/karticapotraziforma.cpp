@@ -1,11 +1,11 @@
 #include "receivables/karticapotraziforma.h"
 
+#include "app/guarded.h"
 #include "core/clock.h"
 #include "core/errors.h"
 #include "data/tdm.h"
 #include "receivables/chartforms.h"
 #include "receivables/ispisotvorenih.h"
-#include "receivables/partydialogs.h"
 #include "receivables/stupcanigraf.h"
 #include "reports/preview.h"
 
@@ -178,13 +178,7 @@ TKarticaPotraziForma::TKarticaPotraziForma(const DnevnikGranice& dnevnik, QWidge
         b->setAutoDefault(false);
         b->setFocusPolicy(Qt::NoFocus);
     }
-    connect(m_tiskanje, &QPushButton::clicked, this, [this] {
-        try {
-            tiskanje();
-        } catch (const TarvelError& e) {
-            prikaziGresku(this, e);
-        }
-    });
+    connect(m_tiskanje, &QPushButton::clicked, this, [this] { app::guarded(this, [this] { tiskanje(); }); });
     connect(m_zatvori, &QPushButton::clicked, this, &QDialog::reject);
 
     connect(m_kupciGrid->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
