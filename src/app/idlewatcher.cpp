@@ -33,7 +33,11 @@ void IdleWatcher::start()
 
 void IdleWatcher::stop()
 {
+    // An entry window stops the count while the user types in it: the label must not stay at the
+    // last count.
     m_timer.stop();
+    m_idleSeconds = 0;
+    Q_EMIT labelChanged(QString());
 }
 
 void IdleWatcher::setIdleSource(IdleSource source)

@@ -1,5 +1,7 @@
 #include "app/placement.h"
 
+#include <QApplication>
+#include <QFontMetrics>
 #include <QSettings>
 #include <QWidget>
 
@@ -43,6 +45,14 @@ void WindowPlacement::save(QWidget* window)
     s.setValue(key(window, "geometry"), window->saveGeometry());
     s.setValue(key(window, "size"), window->isMaximized() ? window->normalGeometry().size() : window->size());
     s.setValue(key(window, "maximized"), window->isMaximized());
+}
+
+int naslovnaSirina(const QString& caption)
+{
+    QFont f = QApplication::font();
+    f.setBold(true);
+    f.setPointSizeF(f.pointSizeF() * 1.2);
+    return QFontMetrics(f).horizontalAdvance(caption) + 160;
 }
 
 } // namespace tarvel::app

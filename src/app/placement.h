@@ -1,5 +1,6 @@
 #pragma once
 
+class QString;
 class QWidget;
 
 namespace tarvel::app {
@@ -14,5 +15,9 @@ public:
     static bool restoreSize(QWidget* window); // size only; the caller places the window
     static void save(QWidget* window);
 };
+
+// The width a window needs for the window manager to show its whole caption beside the title bar's
+// icon and buttons (title bars usually set their caption larger and bold).
+int naslovnaSirina(const QString& caption);
 
 } // namespace tarvel::app

@@ -140,7 +140,12 @@ TDaNeForma::TDaNeForma(QWidget* owner, Poruka::Kind kind, const QString& text)
     setAttribute(Qt::WA_DeleteOnClose, false);
     setMinimumSize(360, 220);
 
-    m_label = new QLabel(text, this);
+    // The program's texts break their lines with carriage returns, which a label shows as blanks;
+    // plain text, so a customer's name with "<" in it shows as typed.
+    QString shown = text;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    m_label = new QLabel(shown, this);
+    m_label->setTextFormat(Qt::PlainText);
     m_label->setWordWrap(true);
     m_label->setAlignment(Qt::AlignCenter);
     QFont bold = m_label->font();

@@ -3,6 +3,7 @@
 #include "core/format.h"
 #include "data/tableobject.h"
 #include "data/tajne.h"
+#include "fiscal/certifikat.h"
 
 namespace tarvel::fiscal {
 
@@ -25,6 +26,11 @@ PodaciCertifikata PodaciCertifikata::izOpci(data::TableObject& t)
         p.oib = s("OIB");
         p.imeCert = s("IME_CERT");
         p.lozinka = data::procitajLozinku(data::Lozinka::Certifikat, s("PASS_CERT"));
+        if (!p.imeCert.trimmed().isEmpty()) {
+            const ProvjeraCertifikata c = provjeriCertifikat(p.imeCert.trimmed(), p.lozinka);
+            p.istek = c.vrijediDo;
+            p.uzrok = c.uzrok();
+        }
     }
     if (!bioOtvoren)
         t.close();
@@ -36,9 +42,11 @@ QString TCertReport::adresa(const PodaciCertifikata& p)
     return p.ulica.trimmed() + QLatin1Char(' ') + p.kBr + QLatin1Char(' ') + p.kBrD;
 }
 
-QString TCertReport::vrijediDo(const QDate& prom)
+QString TCertReport::vrijediDo(const PodaciCertifikata& p)
 {
-    return prom.isValid() ? QStringLiteral("%1").arg(prom.year() + 5, 4, 10, QLatin1Char('0')) : QString();
+    if (p.istek.isValid())
+        return fmt::date(p.istek.toLocalTime().date());
+    return p.uzrok.isEmpty() ? QString() : QStringLiteral("nepoznato (") + p.uzrok + QLatin1Char(')');
 }
 
 TCertReport::TCertReport(const PodaciCertifikata& podaci) : m_p(podaci)
@@ -99,8 +107,7 @@ TCertReport::TCertReport(const PodaciCertifikata& podaci) : m_p(podaci)
     t.field(val([](const PodaciCertifikata& p) { return QStringLiteral("Lozinka: ") + p.lozinka; }))
         .name(QStringLiteral("lozinka"))
         .at(0, 90, 170, 6);
-    t.field(
-         val([](const PodaciCertifikata& p) { return QStringLiteral("Vrijedi do: ") + vrijediDo(p.prom); }))
+    t.field(val([](const PodaciCertifikata& p) { return QStringLiteral("Vrijedi do: ") + vrijediDo(p); }))
         .name(QStringLiteral("vrijediDo"))
         .at(0, 97, 170, 6);
     t.label(crta).name(QStringLiteral("crta2")).at(0, 105, 170, 6);

@@ -3,6 +3,7 @@
 #include "reports/report.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 
 namespace tarvel::data {
@@ -16,6 +17,8 @@ struct PodaciCertifikata
 {
     QDate prom;
     QString naziv, ulica, kBr, kBrD, ptt, mjesto, oib, imeCert, lozinka;
+    QDateTime istek; // the certificate's own expiry, read from the file
+    QString uzrok;   // why the file could not be read, when it could not
 
     // The first OPCI row, PASS_CERT deciphered; empty values when there is none.
     static PodaciCertifikata izOpci(data::TableObject& opci);
@@ -29,8 +32,8 @@ public:
 
     // "Ulica 12 b": the street trimmed, then the house number and its suffix, each after one blank.
     static QString adresa(const PodaciCertifikata& p);
-    // The year of PROM plus 5, four digits; empty without a date.
-    static QString vrijediDo(const QDate& prom);
+    // The certificate's expiry date, or why it is not known; empty without a certificate.
+    static QString vrijediDo(const PodaciCertifikata& p);
 
 private:
     PodaciCertifikata m_p;

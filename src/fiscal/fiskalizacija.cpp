@@ -104,7 +104,7 @@ void zatvoriFiskalizaciju()
 
 QString tekstTrajanja(qint64 ms)
 {
-    return QStringLiteral("Trajanje: %1.%2 msec").arg(ms / 1000).arg(ms % 1000, 3, 10, QLatin1Char('0'));
+    return QStringLiteral("Trajanje: %1 msec").arg(ms);
 }
 
 void FiskalizirajRacun(TableObject* fiskal, TableObject* opci, FiskalniPrikaz& prikaz)
@@ -163,10 +163,19 @@ void FiskalizirajRacun(TableObject* fiskal, TableObject* opci, FiskalniPrikaz& p
             s.brojRacuna = fiskal->asString(QStringLiteral("BR_RAC"));
             Popunixmlracun(racunIzReda(*fiskal), tvrtka);
         }
+        // The key may have failed to load when the book opened (the file missing for a while): load
+        // it again now, and send nothing without the protective code.
+        if (!s.KljucZKI)
+            s.KljucZKI = UcitajKljuc(s.certifikat, s.lozinka);
+        if (!s.KljucZKI)
+            neuspjehKljuca();
         KreirajPotpisniKontekst();
         UcitajZahtjev();
         ParsirajZahtjev();
         DodajZastitniKod(s.dokument, s.KljucZKI);
+        if (s.ZastitniKod.isEmpty())
+            neuspjeh(QStringLiteral("Greška - Zaštitni kod nije izračunat"),
+                     QStringLiteral("Zaštitni kod nije izračunat"));
         PotpisiZahtjev();
         const QString rezultat = PosaljiZahtjev();
         zapisiJir(rezultat);

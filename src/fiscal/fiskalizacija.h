@@ -35,7 +35,7 @@ TvrtkaPodaci tvrtkaIzReda(const data::TableObject& opci);
 void otvoriFiskalizaciju(const QString& imeCert, const QString& lozinka);
 void zatvoriFiskalizaciju();
 
-// "Trajanje: 1.234 msec"
+// "Trajanje: 1234 msec"
 QString tekstTrajanja(qint64 milliseconds);
 
 // Fiscalizes the current FISKAL row and records the outcome in it.

@@ -4,6 +4,7 @@
 #include "core/errors.h"
 #include "core/format.h"
 #include "core/paths.h"
+#include "fiscal/certifikat.h"
 #include "fiscal/fiskalnostanje.h"
 #include "fiscal/xmlpomoc.h"
 #include "fiscal/zahtjev.h"
@@ -203,8 +204,17 @@ void KreirajPotpisniKontekst()
                  QStringLiteral("Ne mogu kreirati potpisni kontekst"));
     s.potpisniKontekst->signKey = kljucZaPotpis(s.certifikat, s.lozinka);
     if (!s.potpisniKontekst->signKey)
-        neuspjeh(QStringLiteral("Greška - Ne mogu učitati privatni ključ"),
-                 QStringLiteral("Ne mogu učitati privatni ključ"));
+        neuspjehKljuca();
+}
+
+void neuspjehKljuca()
+{
+    const FiskalnoStanje& s = stanje();
+    QString uzrok = provjeriCertifikat(s.certifikat, s.lozinka).uzrok();
+    if (!uzrok.isEmpty())
+        uzrok.prepend(QStringLiteral(": "));
+    neuspjeh(QStringLiteral("Greška - Ne mogu učitati privatni ključ") + uzrok,
+             QStringLiteral("Ne mogu učitati privatni ključ") + uzrok);
 }
 
 void UcitajZahtjev()

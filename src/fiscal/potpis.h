@@ -25,6 +25,9 @@ void InicijalizirajXmlSec();
 _xmlSecKey* UcitajKljuc(const QString& certifikat, const QString& lozinka);
 void oslobodiKljuc(_xmlSecKey* key);
 void KreirajPotpisniKontekst();
+// Raises the signing-key failure with the cause the certificate file shows (missing, not PKCS#12,
+// wrong password).
+[[noreturn]] void neuspjehKljuca();
 void UcitajZahtjev();
 // Parses TekstZahtjeva into the request document.
 void ParsirajZahtjev();

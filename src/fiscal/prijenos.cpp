@@ -2,11 +2,14 @@
 
 #include "core/errors.h"
 #include "core/paths.h"
+#include "core/waiting.h"
 #include "fiscal/fiskalnostanje.h"
 #include "fiscal/potpis.h"
 #include "fiscal/xmlpomoc.h"
+#include "util/tls.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
@@ -25,12 +28,6 @@ size_t primi(char* data, size_t size, size_t count, void* user)
 {
     static_cast<QByteArray*>(user)->append(data, qsizetype(size * count));
     return size * count;
-}
-
-QByteArray procitajDatoteku(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 void spremiOdgovor(xmlDocPtr doc, const QString& path)
@@ -178,18 +175,10 @@ QString PosaljiZahtjev()
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &answer);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
 
-    // The configured authorities are trusted in addition to the system's, never instead of them.
     QByteArray trusted;
-    if (!p.ca.isEmpty()) {
-        char* systemBundle = nullptr;
-        if (curl_easy_getinfo(c, CURLINFO_CAINFO, &systemBundle) == CURLE_OK && systemBundle)
-            trusted = procitajDatoteku(QFile::decodeName(systemBundle)) + "\n";
-        trusted += procitajDatoteku(p.ca);
-        curl_blob blob{trusted.data(), size_t(trusted.size()), CURL_BLOB_NOCOPY};
-        curl_easy_setopt(c, CURLOPT_CAINFO_BLOB, &blob);
-    }
+    util::trustAlso(c, p.ca, trusted);
 
-    const CURLcode rc = curl_easy_perform(c);
+    const CURLcode rc = util::performWaiting(c);
     if (rc != CURLE_OK)
         throw TarvelError(ErrorKind::Other,
                           QStringLiteral("Greška u komunikaciji s CIS-om: ") +
@@ -213,7 +202,13 @@ bool internetDostupan()
     const quint16 port = colon > 0 ? quint16(target.mid(colon + 1).toUInt()) : quint16(80);
     QTcpSocket socket;
     socket.connectToHost(host, port);
-    const bool ok = socket.waitForConnected(2000);
+    QElapsedTimer t;
+    t.start();
+    bool ok = false;
+    while (!ok && socket.state() != QAbstractSocket::UnconnectedState && t.elapsed() < 2000) {
+        ok = socket.waitForConnected(50);
+        Waiting::tick();
+    }
     socket.abort();
     return ok;
 }

@@ -1,5 +1,6 @@
 #include "invoicing/formaracuna.h"
 
+#include "app/busyindicator.h"
 #include "app/errorhandler.h"
 #include "app/grid.h"
 #include "app/guarded.h"
@@ -9,6 +10,7 @@
 #include "data/store.h"
 #include "data/tajne.h"
 #include "data/tdm.h"
+#include "fiscal/certifikat.h"
 #include "fiscal/certreport.h"
 #include "fiscal/fiskalnostanje.h"
 #include "fiscal/poreznaforma.h"
@@ -31,10 +33,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace tarvel::invoicing {
 
@@ -106,11 +110,10 @@ TFormaRacuna::TFormaRacuna(QWidget* parent)
         const QString imeCert = opci->asString(QStringLiteral("IME_CERT")).trimmed();
         if (!imeCert.isEmpty()) {
             m_fiscalReady = true;
-            app::guarded(this, [&] {
-                fiscal::otvoriFiskalizaciju(
-                    imeCert, data::procitajLozinku(data::Lozinka::Certifikat,
-                                                   opci->asString(QStringLiteral("PASS_CERT"))));
-            });
+            const QString lozinka = data::procitajLozinku(data::Lozinka::Certifikat, opci->asString(QStringLiteral("PASS_CERT")));
+            app::guarded(this, [&] { fiscal::otvoriFiskalizaciju(imeCert, lozinka); });
+            m_upozorenjeIsteka =
+                fiscal::upozorenjeIsteka(fiscal::provjeriCertifikat(imeCert, lozinka), Clock::today());
         }
         opci->close();
     }
@@ -122,6 +125,18 @@ TFormaRacuna::TFormaRacuna(QWidget* parent)
     m_binding = app::bindGrid(m_list, m_model);
     m_list->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_list->verticalHeader()->setDefaultSectionSize(20);
+    // Every heading and a typical value whole; the default width cuts dates, payment methods and names.
+    {
+        QFont bold = m_list->horizontalHeader()->font();
+        bold.setBold(true);
+        const QFontMetrics heading(bold);
+        const QFontMetrics cell(m_list->font());
+        for (int c = 0; c < m_model->columnCount(); ++c)
+            m_list->setColumnWidth(
+                c, std::max(heading.horizontalAdvance(m_model->headerData(c, Qt::Horizontal).toString()),
+                            cell.horizontalAdvance(m_model->tipicnaVrijednost(c))) +
+                       24);
+    }
     m_list->installEventFilter(this);
     connect(m_list, &QTableView::doubleClicked, this, [this] { izmijeni(); });
 
@@ -204,7 +219,9 @@ TFormaRacuna::TFormaRacuna(QWidget* parent)
     auto* main = new QHBoxLayout(this);
     main->addWidget(m_list, 1);
     main->addLayout(side);
-    resize(1100, 650);
+    // As much of the list as the screen allows, so more columns show without scrolling.
+    const QRect avail = screen() ? screen()->availableGeometry() : QRect(0, 0, 1280, 1024);
+    resize(std::clamp(avail.width() - 40, 1100, 1500), std::clamp(avail.height() - 120, 650, 1000));
 }
 
 TFormaRacuna::~TFormaRacuna()
@@ -259,6 +276,8 @@ void TFormaRacuna::showEvent(QShowEvent* event)
                                      "naknadno fiskalizirati najkasnije u roku od 48 sati."));
         });
     }
+    if (m_fiscalReady && !m_upozorenjeIsteka.isEmpty())
+        QTimer::singleShot(0, this, [this] { app::Poruka::inform(this, m_upozorenjeIsteka); });
     m_fiskal->last();
     focusList();
     EntryServices::current().idleWatcher(true);
@@ -368,9 +387,9 @@ void TFormaRacuna::napredak(bool vidljiv)
 void TFormaRacuna::cekanje(bool ukljuceno)
 {
     if (ukljuceno)
-        m_wait.emplace();
+        m_busy = std::make_unique<app::BusyIndicator>(this, QStringLiteral("Fiskalizacija računa u tijeku"));
     else
-        m_wait.reset();
+        m_busy.reset();
 }
 
 void TFormaRacuna::gumbFiskaliziraj(bool omogucen)
@@ -386,11 +405,15 @@ void TFormaRacuna::statusniTimer(bool radi)
 
 void TFormaRacuna::obavijest(const QString& tekst)
 {
+    if (m_busy)
+        m_busy->hidePanel();
     app::Poruka::inform(this, tekst);
 }
 
 void TFormaRacuna::potvrda(const QString& jir, const QString& zki, const QString& trajanje)
 {
+    if (m_busy)
+        m_busy->hidePanel();
     if (KnjigaUsluge::current().potvrda)
         KnjigaUsluge::current().potvrda(this, *m_fiskal, jir, zki, trajanje);
 }
@@ -579,7 +602,7 @@ void TFormaRacuna::posaljiEmail()
         return;
     const QString brRac = m_fiskal->asString(QStringLiteral("BR_RAC"));
     {
-        app::WaitCursor wait;
+        app::BusyIndicator busy(this, QStringLiteral("Slanje računa e-poštom na ") + komu.adresa);
         struct Again
         {
             TFormaRacuna* f;

@@ -7,6 +7,7 @@
 
 #include <QDialog>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QComboBox;
@@ -17,8 +18,9 @@ class QTableView;
 class QToolButton;
 
 namespace tarvel::app {
+class BusyIndicator;
 class GridBinding;
-}
+} // namespace tarvel::app
 
 namespace tarvel::data {
 class TDM;
@@ -105,10 +107,11 @@ private:
     data::TableObject* m_party;
     bool m_customer = true;
     bool m_fiscalReady = false;
+    QString m_upozorenjeIsteka;                 // the certificate expires soon or has expired
+    std::unique_ptr<app::BusyIndicator> m_busy; // while a fiscal exchange runs
     bool m_shownOnce = false;
     bool m_closed = false;
     app::GridBinding* m_binding = nullptr;
-    std::optional<app::WaitCursor> m_wait;
     EntryMarks m_marks;
 
     KnjigaRacunaModel* m_model = nullptr;

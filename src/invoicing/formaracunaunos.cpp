@@ -47,13 +47,17 @@ QRegularExpressionValidator* rateValidator(QObject* parent)
                                            parent);
 }
 
+// The largest amount an invoice line holds in practice; its leading digits must stay in sight.
+const QString WidestAmount = QStringLiteral("-99.999.999,99");
+
 QLineEdit* amountField(QWidget* parent, const QString& name, QValidator* validator)
 {
     auto* e = new QLineEdit(parent);
     e->setObjectName(name);
     e->setAlignment(Qt::AlignRight);
     e->setValidator(validator);
-    e->setMinimumWidth(80);
+    // the text plus the frame and the line edit's own margins
+    e->setMinimumWidth(e->fontMetrics().horizontalAdvance(WidestAmount) + 16);
     return e;
 }
 
@@ -214,6 +218,10 @@ TFormaRacunaUnos::TFormaRacunaUnos(EntryMarks& marks, EntryVariant variant, QWid
     m_time = new QTimeEdit(this);
     m_time->setObjectName(QStringLiteral("vrijeme"));
     m_time->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+    // The total keeps the room of the largest amount, so the fields beside it never narrow as it grows.
+    m_total->setMinimumWidth(QFontMetrics(big).horizontalAdvance(WidestAmount) + 8);
+    m_total->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    foot->setColumnStretch(2, 1);
     foot->addWidget(new QLabel(QStringLiteral("Broj ručnog paragon računa"), this), 0, 0);
     foot->addWidget(m_paragon, 0, 1);
     foot->addWidget(totalCaption, 0, 2, Qt::AlignRight);

@@ -15,6 +15,7 @@
 #include "util/sendmail.h"
 
 #include <QColor>
+#include <QHash>
 #include <QSqlRecord>
 
 namespace tarvel::invoicing {
@@ -117,6 +118,25 @@ KnjigaRacunaModel::KnjigaRacunaModel(data::TableObject* fiskal, bool customerMod
     : data::TableModel(fiskal, parent)
 {
     setColumns(bookColumns(customerMode), bookTitles(customerMode));
+}
+
+QString KnjigaRacunaModel::tipicnaVrijednost(int column) const
+{
+    static const QHash<QString, QString> samples{
+        {"BR_RAC", "9999/POSLOV1/12 2026"},
+        {"DAT_VR", "31.12.2026T23:59:59"},
+        {"NAZIV", "Građevinski obrt Đurđević i sinovi j.d.o.o."},
+        {"OIB_KUP", "12345678901"},
+        {"UKIZNOS", "-999.999,99"},
+        {"NAC_PLAC", "T - Transakcijski račun - IBAN"},
+        {"ZAST_KOD", "a1b2c3d4e5f60718293a4b5c6d7e8f90"},
+        {"DATSAT", "31.12.2026T23:59:59"},
+        {"JIR", "a1b2c3d4-0000-4000-8000-000000000001"},
+        {"SPECNAMJ", "61873204959"},
+        {"BR_OZN", "POSLOV12"},
+        {"CIS_PORUKA", "Greška u kominikaciji sa CIS-om"},
+    };
+    return samples.value(shownColumns().value(column));
 }
 
 QColor KnjigaRacunaModel::crvena()

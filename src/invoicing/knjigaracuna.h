@@ -38,6 +38,9 @@ public:
     KnjigaRacunaModel(data::TableObject* fiskal, bool customerMode, QObject* parent = nullptr);
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     static QColor crvena();
+    // The widest value a column shows in a typical invoice ("31.12.2026T23:59:59",
+    // "T - Transakcijski račun - IBAN", a name of 30 characters, ...).
+    QString tipicnaVrijednost(int column) const;
 };
 
 // Deleting the current FISKAL row (not fiscalized): the counter of OPCI goes back by one when the row

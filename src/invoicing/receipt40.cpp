@@ -199,11 +199,7 @@ QList<QByteArray> PrintajCt40(const ReceiptCompany& company, const std::optional
         << centredLine(QStringLiteral("OIB: ") + company.oib) << centredLine(company.imeCert)
         << centredLine(QStringLiteral("Lozinka: ") + company.password);
     out << centredLine(QStringLiteral("Izdavatelj: Financijska agencija"));
-    // without a registration date there is no validity year to print
-    const QString year = company.prom.isValid()
-                             ? QStringLiteral("%1").arg(company.prom.year() + 5, 4, 10, QLatin1Char('0'))
-                             : QString();
-    out << centredLine(QStringLiteral("Vrijedi do: ") + year + QStringLiteral(" godine"));
+    out << centredLine(QStringLiteral("Vrijedi do: ") + company.vrijediDo);
     out << leftLine(Dashes) << leftLine(QString());
     out << leftLine(operatorLine(operatorName, invoiceOibOper));
     out << rawLine(control.suffix);

@@ -37,6 +37,7 @@ struct ReceiptCompany
     QString imeCert;
     QString password; // in clear text
     QDate prom;
+    QString vrijediDo; // the certificate's expiry as printed; read from the file by the caller
 
     // PASS_CERT is deciphered here.
     static ReceiptCompany fromColumns(const QVariantMap& opci);

@@ -5,6 +5,7 @@
 #include "data/lookups.h"
 #include "data/store.h"
 #include "data/tdm.h"
+#include "fiscal/certifikat.h"
 #include "invoicing/invoiceentry.h"
 #include "util/printers.h"
 
@@ -201,8 +202,10 @@ QList<QByteArray> certifikatNa40(data::TDM& dm, const QString& partyTable)
                                        ? dm.FiskalTable->asString(QStringLiteral("OIB_OPER"))
                                        : QString();
     const PrinterControl control = printerControlFor(opci.value(QStringLiteral("PATH_MJE")).toString());
-    return PrintajCt40(ReceiptCompany::fromColumns(opci),
-                       partyName(dm, partyTable, opci.value(QStringLiteral("OIB_OP")).toString()),
+    ReceiptCompany company = ReceiptCompany::fromColumns(opci);
+    company.vrijediDo =
+        fiscal::tekstIsteka(fiscal::provjeriCertifikat(company.imeCert.trimmed(), company.password));
+    return PrintajCt40(company, partyName(dm, partyTable, opci.value(QStringLiteral("OIB_OP")).toString()),
                        invoiceOibOper, control);
 }
 

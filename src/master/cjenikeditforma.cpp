@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace tarvel::master {
@@ -142,11 +143,25 @@ void TCjenikEditForma::izracunajCijenuSa()
 bool TCjenikEditForma::eventFilter(QObject* watched, QEvent* event)
 {
     auto* e = qobject_cast<QLineEdit*>(watched);
-    if (e && event->type() == QEvent::FocusOut && isVisible())
-        app::guarded(this, [&] { upisi(e); });
-    else if (e == m_cijenaSa && event->type() == QEvent::FocusIn &&
-             static_cast<QFocusEvent*>(event)->reason() != Qt::ActiveWindowFocusReason)
+    if (e && event->type() == QEvent::FocusOut && isVisible() && !m_neispravno) {
+        bool upisano = false;
+        app::guarded(this, [&] {
+            upisi(e);
+            upisano = true;
+        });
+        if (!upisano) {
+            // The next typing belongs into the field that holds the bad value, not into the next one.
+            m_neispravno = e;
+            QTimer::singleShot(0, this, [this, e] {
+                e->setFocus(Qt::OtherFocusReason);
+                e->selectAll();
+                m_neispravno = nullptr;
+            });
+        }
+    } else if (e == m_cijenaSa && event->type() == QEvent::FocusIn && !m_neispravno &&
+               static_cast<QFocusEvent*>(event)->reason() != Qt::ActiveWindowFocusReason) {
         app::guarded(this, [this] { izracunajCijenuSa(); });
+    }
     return QDialog::eventFilter(watched, event);
 }
 

@@ -41,6 +41,7 @@ private:
     bool m_novi;
     QLineEdit *m_id, *m_naziv, *m_jmj, *m_cijena, *m_stopa, *m_cijenaSa;
     QPushButton *m_zapamti, *m_izlaz;
+    QLineEdit* m_neispravno = nullptr; // a field refused on leaving, until the focus is back in it
 };
 
 } // namespace tarvel::master

@@ -174,6 +174,9 @@ TOpcaForma::TOpcaForma(QWidget* owner) : QDialog(owner)
     grid->addWidget(m_zatvori, row, 1, 1, 3);
 
     auto* fiskal = new QGroupBox(QStringLiteral("Podaci za fiskalizaciju računa"), this);
+    fiskal->setToolTip(QStringLiteral(
+        "Certifikat, lozinka i baza mjenjačnice otključavaju se i zaključavaju tipkama Ctrl+Shift+F5 "
+        "(ili Ctrl+Alt+F5)"));
     auto* fg = new QGridLayout(fiskal);
     m_passCert = edit(QStringLiteral("PASS_CERT"), 30);
     m_passCert->setEchoMode(QLineEdit::Password);
@@ -455,7 +458,10 @@ bool TOpcaForma::eventFilter(QObject* watched, QEvent* event)
 bool TOpcaForma::onKey(QObject* target, QKeyEvent* e)
 {
     const auto mods = e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
-    if (e->key() == Qt::Key_F5 && mods == (Qt::ControlModifier | Qt::AltModifier)) {
+    // X11's standard keymap takes Ctrl+Alt+F5 for switching to a text console, so Ctrl+Shift+F5
+    // does the same wherever that one never arrives.
+    if (e->key() == Qt::Key_F5 && (mods == (Qt::ControlModifier | Qt::AltModifier) ||
+                                   mods == (Qt::ControlModifier | Qt::ShiftModifier))) {
         prebaciZakljucana();
         return true;
     }

@@ -4,6 +4,7 @@
 #include "app/grid.h"
 #include "app/guarded.h"
 #include "app/keys.h"
+#include "app/placement.h"
 #include "app/poruka.h"
 #include "data/tdm.h"
 #include "master/poruke.h"
@@ -271,6 +272,10 @@ TUpisEditPostaForma::TUpisEditPostaForma(QWidget* owner, data::TableObject& post
     v->addLayout(h);
     connect(m_kreni, &QPushButton::clicked, this, &TUpisEditPostaForma::kreni);
     connect(m_zatvori, &QPushButton::clicked, this, &QDialog::reject);
+    // Room for a whole place name, and for the caption beside the title bar's buttons.
+    const QFontMetrics fm(font());
+    m_mjesto->setMinimumWidth(fm.horizontalAdvance(QString(25, QLatin1Char('A'))) + 12);
+    setMinimumWidth(qMax(minimumSizeHint().width(), app::naslovnaSirina(windowTitle())));
     new app::KeyRouter(this, [this](QObject* target, QKeyEvent* e) {
         if (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
             return false;

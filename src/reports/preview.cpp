@@ -13,6 +13,7 @@
 #include <QPageSetupDialog>
 #include <QPainter>
 #include <QPrintDialog>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -44,6 +45,12 @@ PreviewInterceptor& interceptor()
 
 } // namespace
 
+QString imeDatoteke(QString text)
+{
+    static const QRegularExpression forbidden(QStringLiteral("[/\\\\:*?\"<>|\\x00-\\x1f]"));
+    return text.replace(forbidden, QStringLiteral("-")).trimmed();
+}
+
 void TPregledForma::setPrintDialogHook(PrinterHook hook)
 {
     printHook() = std::move(hook);
@@ -61,8 +68,10 @@ TPregledForma::TPregledForma(PreparedReport report, QWidget* parent)
     setWindowTitle(QStringLiteral("Pregled pred ispis"));
     setModal(true);
     m_printer.setFullPage(true);
+    // The print dialog proposes the document's name as the file name of "print to file": an
+    // invoice number's "/" would make folders of it.
     if (!m_report.title.isEmpty())
-        m_printer.setDocName(m_report.title);
+        m_printer.setDocName(imeDatoteke(m_report.title));
 
     auto* bar = new QHBoxLayout;
     bar->setSpacing(2);

@@ -16,6 +16,10 @@ namespace tarvel::reports {
 
 class Report;
 
+// A text made fit to be a file name on every system: "/", the backslash, ":" and the like become "-"
+// ("Račun 17/POSL1/3 2026" -> "Račun 17-POSL1-3 2026").
+QString imeDatoteke(QString text);
+
 // The print preview "Pregled pred ispis": pages, zoom, search, print. Prepared reports are neither
 // saved nor loaded here.
 class TPregledForma : public QDialog

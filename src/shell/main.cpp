@@ -25,6 +25,7 @@ int main(int argc, char** argv)
     }
 
     shell::fixFormats();
+    shell::loadQtTranslation();
     shell::createWorkingFolders();
 
     shell::TOsnovnaForma window;

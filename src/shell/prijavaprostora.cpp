@@ -1,42 +1,42 @@
 #include "shell/prijavaprostora.h"
 
+#include "app/busyindicator.h"
 #include "app/poruka.h"
 #include "data/tdm.h"
 #include "fiscal/fiskalizacija.h"
 #include "fiscal/registracijapu.h"
 #include "master/opcaforma.h"
 
-#include <QGuiApplication>
+#include <memory>
+#include <vector>
 
 namespace tarvel::shell {
 
 namespace {
 
-// Notices through "Poruka" over the company screen, the wait cursor while the exchange runs.
+// Notices through "Poruka" over the company screen, the busy indicator while the exchange runs.
 class ZaslonPrikaz : public fiscal::FiskalniPrikaz
 {
 public:
     explicit ZaslonPrikaz(QWidget* owner) : m_owner(owner) {}
-    ~ZaslonPrikaz() override
-    {
-        while (m_cursors-- > 0)
-            QGuiApplication::restoreOverrideCursor();
-    }
     void cekanje(bool ukljuceno) override
     {
-        if (ukljuceno) {
-            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-            ++m_cursors;
-        } else if (m_cursors > 0) {
-            QGuiApplication::restoreOverrideCursor();
-            --m_cursors;
-        }
+        if (ukljuceno)
+            m_busy.push_back(std::make_unique<app::BusyIndicator>(
+                m_owner, QStringLiteral("Prijava poslovnog prostora u tijeku")));
+        else if (!m_busy.empty())
+            m_busy.pop_back();
     }
-    void obavijest(const QString& tekst) override { app::Poruka::inform(m_owner, tekst); }
+    void obavijest(const QString& tekst) override
+    {
+        if (!m_busy.empty())
+            m_busy.back()->hidePanel();
+        app::Poruka::inform(m_owner, tekst);
+    }
 
 private:
     QWidget* m_owner;
-    int m_cursors = 0;
+    std::vector<std::unique_ptr<app::BusyIndicator>> m_busy;
 };
 
 } // namespace

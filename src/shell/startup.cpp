@@ -2,8 +2,11 @@
 
 #include "core/paths.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QLibraryInfo>
 #include <QLocale>
+#include <QTranslator>
 
 namespace tarvel::shell {
 
@@ -14,6 +17,18 @@ void fixFormats()
     QLocale hr(QLocale::Croatian, QLocale::Croatia);
     hr.setNumberOptions(QLocale::DefaultNumberOptions);
     QLocale::setDefault(hr);
+}
+
+bool loadQtTranslation()
+{
+    auto* qt = new QTranslator(QCoreApplication::instance());
+    if (!qt->load(QLocale(QLocale::Croatian, QLocale::Croatia), QStringLiteral("qtbase"), QStringLiteral("_"),
+                  QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete qt;
+        return false;
+    }
+    QCoreApplication::installTranslator(qt);
+    return true;
 }
 
 bool createWorkingFolders()

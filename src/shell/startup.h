@@ -8,6 +8,10 @@ namespace tarvel::shell {
 // ',' decimal and '.' thousands separator, dates "dd.MM.yyyy", times "HH:mm:ss".
 void fixFormats();
 
+// Qt's own texts (file and print dialogs, standard buttons) in Croatian, from Qt's translations
+// (qtbase_hr). Returns false when they are not installed; the dialogs then stay in English.
+bool loadQtTranslation();
+
 // Creates "xml", "xml_out", "xml_in" and "tecaj" in the program folder when they are missing.
 // Returns false when one of them could not be made.
 bool createWorkingFolders();

@@ -2,12 +2,15 @@
 
 #include "core/clock.h"
 #include "core/errors.h"
+#include "core/paths.h"
+#include "util/tls.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSettings>
 #include <curl/curl.h>
 #include <memory>
 #include <mutex>
@@ -78,6 +81,14 @@ QString rfc2822Date(const QDateTime& t)
 }
 
 } // namespace
+
+QString MailAccount::caFromSettings()
+{
+    return QSettings(Paths::settingsFile(), QSettings::IniFormat)
+        .value(QStringLiteral("SMTP/CA"))
+        .toString()
+        .trimmed();
+}
 
 QString encodeHeaderWord(const QString& text)
 {
@@ -178,9 +189,8 @@ void SendMail(const MailAccount& account, const QString& subject, const QString&
         curl_easy_setopt(c, CURLOPT_USE_SSL, long(login ? CURLUSESSL_ALL : CURLUSESSL_TRY));
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-    const QByteArray caFile = account.caFile.toLocal8Bit();
-    if (!caFile.isEmpty())
-        curl_easy_setopt(c, CURLOPT_CAINFO, caFile.constData());
+    QByteArray trusted;
+    trustAlso(c, account.caFile, trusted);
     const QByteArray user = account.user.toUtf8(), password = account.password.toUtf8();
     if (login) {
         curl_easy_setopt(c, CURLOPT_USERNAME, user.constData());
@@ -226,7 +236,7 @@ void SendMail(const MailAccount& account, const QString& subject, const QString&
     curl_mime_encoder(part, "base64");
     curl_easy_setopt(c, CURLOPT_MIMEPOST, mime.get());
 
-    const CURLcode rc = curl_easy_perform(c);
+    const CURLcode rc = performWaiting(c);
     if (rc == CURLE_OK)
         return;
     long reply = 0;

@@ -20,7 +20,7 @@ struct MailAccount
     QString user;
     QString password;
     Tls tls = Tls::Auto;
-    QString caFile;               // further trusted certificates (PEM); empty: the system's
+    QString caFile;               // authorities trusted beside the system's (PEM), "[SMTP] CA"
     int connectTimeoutMs = 15000; // enough for a server across the internet
     int timeoutMs = 120000;       // the whole exchange, so a stalled server cannot hang the program
 
@@ -32,8 +32,11 @@ struct MailAccount
         a.port = opci.asString(QStringLiteral("ePORT")).trimmed();
         a.user = opci.asString(QStringLiteral("eUSERNAME"));
         a.password = data::procitajLozinku(data::Lozinka::Posta, opci.asString(QStringLiteral("ePASSWORD")));
+        a.caFile = caFromSettings();
         return a;
     }
+    // "CA" of "[SMTP]" in Postavke.ini: a company's own mail server's authority.
+    static QString caFromSettings();
 };
 
 // Sends one message with one attachment at highest priority, asking for a read receipt to the

@@ -122,6 +122,39 @@ private Q_SLOTS:
         QVERIFY(!Poruka::ask(nullptr, QStringLiteral("Brišete stavku ?")));
     }
 
+    // The program's questions break their lines with carriage returns; the dialog shows them as
+    // line breaks, and shows a name with markup characters as typed.
+    void carriageReturnsBreakLines_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("e-mail") << "Račun će biti poslan na adresu a@b.hr\r\rNastavljate slanje ?"
+                                << "Račun će biti poslan na adresu a@b.hr\n\nNastavljate slanje ?" << 3;
+        QTest::newRow("cancel") << "Račun je fiskaliziran i ne smije se brisati!\r\rIzvršiti će se storno"
+                                << "Račun je fiskaliziran i ne smije se brisati!\n\nIzvršiti će se storno"
+                                << 3;
+        QTest::newRow("CR LF") << "Prvi red\r\nDrugi red"
+                               << "Prvi red\nDrugi red" << 2;
+        QTest::newRow("markup shown as typed") << "Kupac <b>Ivo</b> & <i>sin</i>"
+                                               << "Kupac <b>Ivo</b> & <i>sin</i>" << 1;
+    }
+    void carriageReturnsBreakLines()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QFETCH(int, lines);
+        TDaNeForma dialog(nullptr, Poruka::Kind::Question, text);
+        auto* label = dialog.findChild<QLabel*>();
+        QCOMPARE(label->text(), shown);
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+        // what the label lays out: as many lines as the text has, in a wide dialog
+        const QFontMetrics fm(label->font());
+        const int h = label->heightForWidth(2000);
+        QVERIFY2(h >= lines * fm.lineSpacing() && h < (lines + 1) * fm.lineSpacing(),
+                 qPrintable(QString::number(h)));
+    }
+
     void reminderCueAndFrontTimer()
     {
         fx.cues.clear();

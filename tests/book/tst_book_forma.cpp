@@ -14,6 +14,7 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -153,6 +154,33 @@ private Q_SLOTS:
         QTest::keyClick(book.get(), Qt::Key_Escape);
         QVERIFY(!book->isVisible());
         QVERIFY(!fx->dm->FiskalTable->active());
+    }
+
+    // Every heading and every value of a typical row whole, with no column cut to the default width.
+    void columnsShowHeadingsAndValuesWhole()
+    {
+        QVariantMap inv =
+            BookFixture::sampleInvoice("1234/POSL1/3 2026", "a1b2c3d4-0000-4000-8000-000000000001");
+        inv["NAZIV"] = QStringLiteral("Obrt za usluge Marija Kovačević");
+        inv["NAC_PLAC"] = QStringLiteral("T - Transakcijski račun - IBAN");
+        inv["ZAST_KOD"] = QStringLiteral("a1b2c3d4e5f60718293a4b5c6d7e8f90");
+        inv["DATSAT"] = QStringLiteral("01.12.2026T10:30:05");
+        inv["CIS_PORUKA"] = QStringLiteral("Fiskalizacija provedena");
+        inv["UKIZNOS"] = 123456.78;
+        fx->addInvoice(inv);
+        Poruka::Script script;
+        auto book = openBook();
+        QVERIFY(book);
+        QFont bold = book->list()->horizontalHeader()->font();
+        bold.setBold(true);
+        const QFontMetrics heading(bold), cell(book->list()->font());
+        for (int c = 0; c < book->model()->columnCount(); ++c) {
+            const QString title = book->model()->headerData(c, Qt::Horizontal).toString();
+            const QString value = book->model()->index(0, c).data().toString();
+            const int w = book->list()->columnWidth(c);
+            QVERIFY2(w >= heading.horizontalAdvance(title) + 8, qPrintable(title));
+            QVERIFY2(w >= cell.horizontalAdvance(value) + 8, qPrintable(title + ": " + value));
+        }
     }
 
     void deleteNewestLowersTheCounter()
@@ -309,6 +337,37 @@ private Q_SLOTS:
         typeInto(book->oibBox(), QStringLiteral("9876"));
         QCOMPARE(book->model()->rowCount(), 2);
         QVERIFY2(plan().contains(QLatin1String("FISKAL_OIB_KUP")), qPrintable(plan()));
+    }
+
+    // The certificate's own expiry, read from the file when the book opens.
+    void certificateExpiryIsWarned_data()
+    {
+        QTest::addColumn<int>("daysLeft");
+        QTest::addColumn<QString>("warning");
+        QTest::newRow("10 days left") << 10
+                                      << "Certifikat za fiskalizaciju vrijedi do %1. Na vrijeme "
+                                         "zatražite novi certifikat.";
+        QTest::newRow("40 days left") << 40 << "";
+        QTest::newRow("expired yesterday") << -1
+                                           << "Certifikat za fiskalizaciju istekao je %1. Računi se ne "
+                                              "mogu fiskalizirati dok ne upišete novi certifikat.";
+    }
+    void certificateExpiryIsWarned()
+    {
+        QFETCH(int, daysLeft);
+        QFETCH(QString, warning);
+        const QDate expiry = fiscaltest::istekCertifikata(m_pki.cert()).toLocalTime().date();
+        QVERIFY(expiry.isValid());
+        Clock::setFixed(QDateTime(expiry.addDays(-daysLeft), QTime(10, 0)));
+        withCertificate();
+        fx->addInvoice(BookFixture::sampleInvoice("5/POSL1/3 2026", "jir-5"));
+        Poruka::Script script;
+        auto book = openBook();
+        QVERIFY(book);
+        QTRY_COMPARE(script.texts().size(), warning.isEmpty() ? 0 : 1);
+        QTest::qWait(50);
+        QCOMPARE(script.texts(),
+                 warning.isEmpty() ? QStringList() : QStringList{warning.arg(expiry.toString("dd.MM.yyyy"))});
     }
 
     void emailWithoutAddressNamesTheCustomer()

@@ -108,8 +108,8 @@ std::pair<double, double> inkSpan(const PreparedItem& it)
     return {r.left(), r.left() + w};
 }
 
-// Texts on one line of the page whose ink runs into each other.
-QStringList overlaps(const PreparedPage& page)
+// Texts on one line of the page whose ink runs into each other, or comes closer than `gap` mm.
+QStringList overlaps(const PreparedPage& page, double gap = -0.2)
 {
     QStringList found;
     std::vector<const PreparedItem*> texts;
@@ -124,7 +124,7 @@ QStringList overlaps(const PreparedPage& page)
                 continue;
             const auto [a0, a1] = inkSpan(a);
             const auto [b0, b1] = inkSpan(b);
-            if (std::min(a1, b1) - std::max(a0, b0) > 0.2)
+            if (std::min(a1, b1) - std::max(a0, b0) > -gap)
                 found << QStringLiteral("\"%1\" / \"%2\"").arg(a.text, b.text);
         }
     return found;
@@ -476,10 +476,11 @@ private Q_SLOTS:
         QCOMPARE(textOf(r, "sumaUKPDV"), QStringLiteral("250,13"));
         QCOMPARE(textOf(r, "sumaUKOSNOV"), QStringLiteral("1.000,50"));
         QVERIFY(r.text().contains("Dnevnik izdanih računa"));
-        QVERIFY(r.text().contains("Naćin plaćanja"));
+        QVERIFY(r.text().contains("Način plaćanja"));
         QVERIFY(r.text().contains("Storno - Usluga"));
         QVERIFY(r.text().contains("01.12.2026"));
-        const QStringList found = overlaps(r.pages[0]);
+        // neighbouring columns keep apart: "RBr." and "Opis / OIB" never read as one word
+        const QStringList found = overlaps(r.pages[0], 0.8);
         QVERIFY2(found.isEmpty(), qPrintable(found.join(", ")));
     }
     // Headings, lines and totals of a full two-rate fiscalized invoice stand clear of each other.

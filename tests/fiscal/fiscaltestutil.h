@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -54,6 +56,16 @@ inline void zapisi(const QString& path, const QByteArray& data)
     QFile f(path);
     if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         f.write(data);
+}
+
+// A certificate's notAfter as the openssl command line reads it ("notAfter=Mar  5 12:00:00 2027 GMT").
+inline QDateTime istekCertifikata(const QString& pem)
+{
+    const Rezultat r = pokreni(QStringLiteral("openssl"), {"x509", "-enddate", "-noout", "-in", pem});
+    const QString text =
+        QString::fromLatin1(r.out).section('=', 1).simplified().remove(QStringLiteral(" GMT"));
+    const QDateTime t = QLocale::c().toDateTime(text, QStringLiteral("MMM d HH:mm:ss yyyy"));
+    return QDateTime(t.date(), t.time(), Qt::UTC);
 }
 
 // A small PKI made by the openssl command line: a CA, a signing certificate, a server certificate

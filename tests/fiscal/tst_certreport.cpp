@@ -1,5 +1,6 @@
 // TCertReport: the certificate confirmation on prepared pages and, once, as a PDF read back with
 // pdftotext and pdfinfo.
+#include "../fiscal/fiscaltestutil.h"
 #include "core/cipher.h"
 #include "core/paths.h"
 #include "data/tdm.h"
@@ -32,6 +33,7 @@ PodaciCertifikata primjer()
     p.oib = QStringLiteral("12345678903");
     p.imeCert = QStringLiteral("C:/Certifikati/FISKAL 1.pfx");
     p.lozinka = QStringLiteral("Tajna&Lozinka1");
+    p.istek = QDateTime(QDate(2018, 3, 5), QTime(12, 0), Qt::UTC);
     return p;
 }
 
@@ -85,8 +87,8 @@ private Q_SLOTS:
                  (QStringList{"POTVRDA O CERTIFIKATU", "FISKAL CERTIFIKAT INSTALIRAN NA RAČUNALO",
                               "Datum:|05.03.2013", crta, "NOSITELJ CERTIFIKATA I LOZINKA", "Obrt Šime & kći",
                               "Šetalište kapetana Radića 12 b", "31000|Osijek", "OIB:|12345678903",
-                              "C:/Certifikati/FISKAL 1.pfx", "Lozinka: Tajna&Lozinka1", "Vrijedi do: 2018",
-                              crta}));
+                              "C:/Certifikati/FISKAL 1.pfx", "Lozinka: Tajna&Lozinka1",
+                              "Vrijedi do: 05.03.2018", crta}));
         const PreparedItem* footer = r.pages[0].find("podnozje");
         QVERIFY(footer);
         QCOMPARE(footer->band, reports::BandType::PageFooter);
@@ -103,23 +105,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("kBrD");
         QTest::addColumn<QString>("adresa");
         QTest::addColumn<QString>("datum");
-        QTest::addColumn<QString>("vrijedi");
         QTest::newRow("2013, suffix") << QDate(2013, 3, 5) << "b"
                                       << "Šetalište kapetana Radića 12 b"
-                                      << "05.03.2013"
-                                      << "Vrijedi do: 2018";
+                                      << "05.03.2013";
         QTest::newRow("empty suffix keeps the blank") << QDate(2013, 12, 31) << ""
                                                       << "Šetalište kapetana Radića 12 "
-                                                      << "31.12.2013"
-                                                      << "Vrijedi do: 2018";
+                                                      << "31.12.2013";
         QTest::newRow("year 999") << QDate(999, 1, 1) << ""
                                   << "Šetalište kapetana Radića 12 "
-                                  << "01.01.0999"
-                                  << "Vrijedi do: 1004";
+                                  << "01.01.0999";
         QTest::newRow("never registered") << QDate() << "a"
                                           << "Šetalište kapetana Radića 12 a"
-                                          << ""
-                                          << "Vrijedi do: ";
+                                          << "";
     }
     void values()
     {
@@ -127,7 +124,6 @@ private Q_SLOTS:
         QFETCH(QString, kBrD);
         QFETCH(QString, adresa);
         QFETCH(QString, datum);
-        QFETCH(QString, vrijedi);
         PodaciCertifikata p = primjer();
         p.prom = prom;
         p.kBrD = kBrD;
@@ -136,7 +132,55 @@ private Q_SLOTS:
         QCOMPARE(r.pageCount(), 1);
         QCOMPARE(r.pages[0].find("adresa")->text, adresa);
         QCOMPARE(r.pages[0].find("datum") ? r.pages[0].find("datum")->text : QString(), datum);
-        QCOMPARE(r.pages[0].find("vrijediDo")->text, vrijedi);
+        // the registration date has nothing to do with the certificate's validity
+        QCOMPARE(r.pages[0].find("vrijediDo")->text, QStringLiteral("Vrijedi do: 05.03.2018"));
+    }
+
+    // "Vrijedi do" is the certificate's own notAfter, as openssl reads it from the file; a file that
+    // cannot be read says why.
+    void expiryFromTheCertificate_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("modern PKCS#12") << "moderni.p12" << fiscaltest::Pki::lozinka() << "";
+        QTest::newRow("legacy RC2 PKCS#12") << "legacy.p12" << fiscaltest::Pki::lozinka() << "";
+        QTest::newRow("wrong password") << "moderni.p12"
+                                        << "kriva"
+                                        << "Vrijedi do: nepoznato (pogrešna lozinka)";
+        QTest::newRow("missing file")
+            << "nema.p12" << fiscaltest::Pki::lozinka() << "Vrijedi do: nepoznato (datoteka ne postoji)";
+        QTest::newRow("PEM, not PKCS#12")
+            << "potpis.pem" << fiscaltest::Pki::lozinka() << "Vrijedi do: nepoznato (datoteka nije PKCS#12)";
+    }
+    void expiryFromTheCertificate()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, password);
+        QFETCH(QString, expected);
+        QTemporaryDir tmp(QDir::tempPath() + QStringLiteral("/tc-XXXXXX"));
+        QVERIFY(tmp.isValid());
+        fiscaltest::Pki pki;
+        QVERIFY(pki.napravi(tmp.filePath("pki")));
+        if (expected.isEmpty()) {
+            const QDateTime notAfter = fiscaltest::istekCertifikata(pki.cert());
+            QVERIFY(notAfter.isValid());
+            expected = "Vrijedi do: " + notAfter.toLocalTime().toString(QStringLiteral("dd.MM.yyyy"));
+        }
+        QVERIFY(QDir().mkpath(tmp.filePath("prog/baze")));
+        Paths::setProgramFolder(tmp.filePath("prog"));
+        data::TDM dm;
+        dm.create();
+        data::TableObject* o = dm.OpcaTable;
+        o->open();
+        o->first();
+        o->isEmpty() ? o->append() : o->edit();
+        o->setValue("IME_CERT", pki.dir + "/" + file);
+        o->setValue("PASS_CERT", encipherPassword(password));
+        o->post();
+        o->close();
+        TCertReport report(PodaciCertifikata::izOpci(*o));
+        QCOMPARE(report.prepare().pages[0].find("vrijediDo")->text, expected);
     }
 
     void printedWithoutData()
@@ -186,7 +230,8 @@ private Q_SLOTS:
         const reports::PreparedReport r = report.prepare();
         QCOMPARE(r.pages[0].find("lozinka")->text, QStringLiteral("Lozinka: Čvrsta lozinka"));
         QCOMPARE(r.pages[0].find("adresa")->text, QStringLiteral("Šetalište kapetana Radića 12 "));
-        QCOMPARE(r.pages[0].find("vrijediDo")->text, QStringLiteral("Vrijedi do: 2018"));
+        QCOMPARE(r.pages[0].find("vrijediDo")->text,
+                 QStringLiteral("Vrijedi do: nepoznato (datoteka ne postoji)"));
     }
 
     void pdfReadsBack()
@@ -211,7 +256,8 @@ private Q_SLOTS:
               QStringLiteral("NOSITELJ CERTIFIKATA I LOZINKA"), QStringLiteral("Obrt Šime & kći"),
               QStringLiteral("Šetalište kapetana Radića 12 b"), QStringLiteral("12345678903"),
               QStringLiteral("C:/Certifikati/FISKAL 1.pfx"), QStringLiteral("Lozinka: Tajna&Lozinka1"),
-              QStringLiteral("Vrijedi do: 2018"), QStringLiteral("05.03.2013"), QStringLiteral("Osijek")})
+              QStringLiteral("Vrijedi do: 05.03.2018"), QStringLiteral("05.03.2013"),
+              QStringLiteral("Osijek")})
             QVERIFY2(text.contains(line), qPrintable(line + "\n" + text));
         // top to bottom as laid out
         QVERIFY(text.indexOf("POTVRDA O CERTIFIKATU") < text.indexOf("NOSITELJ"));

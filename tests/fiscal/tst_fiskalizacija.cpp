@@ -174,8 +174,7 @@ private Q_SLOTS:
         QCOMPARE(p.potvrde.size(), 3);
         QCOMPARE(p.potvrde.at(0), red("JIR"));
         QCOMPARE(p.potvrde.at(1), zki);
-        QVERIFY(
-            QRegularExpression("^Trajanje: [1-9]?[0-9]*\\.[0-9]{3} msec$").match(p.potvrde.at(2)).hasMatch());
+        QVERIFY(QRegularExpression("^Trajanje: (0|[1-9][0-9]*) msec$").match(p.potvrde.at(2)).hasMatch());
         QCOMPARE(fiscaltest::procitaj(Paths::file("jir.txt")),
                  QByteArray("a1b2c3d4-0000-4000-8000-000000000001\r\n"));
         QVERIFY(stanje().zavrseno);
@@ -299,9 +298,72 @@ private Q_SLOTS:
         QCOMPARE(red("ZAST_KOD"), QString());
         QCOMPARE(p.obavijesti,
                  QStringList{"Račun nije fiskaliziran. Greška u komunikaciji sa serverom ili certifikatom. "
-                             "\n\nGreška - Ne mogu učitati privatni ključ"});
+                             "\n\nGreška - Ne mogu učitati privatni ključ: certifikat nije upisan u opće "
+                             "podatke"});
         QCOMPARE(QString::fromUtf8(fiscaltest::procitaj(Paths::file("jir.txt"))),
-                 QStringLiteral("Greška - Ne mogu učitati privatni ključ\r\n"));
+                 QStringLiteral("Greška - Ne mogu učitati privatni ključ: certifikat nije upisan u opće "
+                                "podatke\r\n"));
+    }
+
+    // The book opened while the certificate file was away: the key for the protective code did not
+    // load. Once the file is back, the fiscalization loads it again; no request leaves without a code.
+    void keyMissingWhenTheBookOpenedIsLoadedAgain()
+    {
+        zatvoriFiskalizaciju();
+        const QString cert = m_tmp.filePath("k.p12");
+        QFile::remove(cert);
+        postaviOpci("12345678901", cert);
+        otvoriFiskalizaciju(cert, fiscaltest::Pki::lozinka());
+        QVERIFY(!stanje().KljucZKI);
+        QVERIFY(QFile::copy(m_pki.p12Lanac(), cert));
+        noviRacun("27/POS1/1");
+        Prikaz p;
+        FiskalizirajRacun(m_tdm->FiskalTable, m_tdm->OpcaTable, p);
+        const QString zki = zkiOpenssl("1234567890105.03.2013 14:22:0727POS11125.00");
+        QCOMPARE(red("ZAST_KOD"), zki);
+        QCOMPARE(red("CIS_PORUKA"), QStringLiteral("Fiskalizacija provedena"));
+        QCOMPARE(p.potvrde.value(1), zki);
+        const QByteArray posted = m_server.request(m_server.log().last()["n"].toInt());
+        QVERIFY(posted.contains("<tns:ZastKod>" + zki.toLatin1() + "</tns:ZastKod>"));
+        QFile::remove(cert);
+    }
+
+    // A certificate that cannot be used: nothing is sent, the invoice stays unfiscalized and the
+    // notice says why.
+    void unusableCertificateNamesTheCause_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("missing file") << "nema.p12" << fiscaltest::Pki::lozinka() << "datoteka ne postoji";
+        QTest::newRow("wrong password") << "lanac.p12"
+                                        << "kriva"
+                                        << "pogrešna lozinka";
+        QTest::newRow("not PKCS#12") << "potpis.pem" << fiscaltest::Pki::lozinka() << "datoteka nije PKCS#12";
+    }
+    void unusableCertificateNamesTheCause()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, password);
+        QFETCH(QString, cause);
+        zatvoriFiskalizaciju();
+        const QString cert = m_pki.dir + "/" + file;
+        postaviOpci("12345678901", cert);
+        otvoriFiskalizaciju(cert, password);
+        noviRacun("27/POS1/1");
+        const qsizetype sent = m_server.log().size();
+        Prikaz p;
+        FiskalizirajRacun(m_tdm->FiskalTable, m_tdm->OpcaTable, p);
+        QCOMPARE(m_server.log().size(), sent);
+        QCOMPARE(red("JIR"), QString());
+        QCOMPARE(red("ZAST_KOD"), QString());
+        QCOMPARE(red("CIS_PORUKA"), QStringLiteral("Greška u kominikaciji sa CIS-om"));
+        const QString detail = "Greška - Ne mogu učitati privatni ključ: " + cause;
+        QCOMPARE(p.obavijesti,
+                 QStringList{"Račun nije fiskaliziran. Greška u komunikaciji sa serverom ili certifikatom. "
+                             "\n\n" +
+                             detail});
+        QCOMPARE(QString::fromUtf8(fiscaltest::procitaj(Paths::file("jir.txt"))), detail + "\r\n");
     }
 
     void makerOibUsesTestService()
@@ -411,7 +473,7 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(TarvelError, PrijaviProstor(p, "kriva", prikaz));
         QCOMPARE(m_server.log().size(), sent);
         QCOMPARE(QString::fromUtf8(fiscaltest::procitaj(Paths::file("jir.txt"))),
-                 QStringLiteral("Greška - Ne mogu učitati privatni ključ\r\n"));
+                 QStringLiteral("Greška - Ne mogu učitati privatni ključ: pogrešna lozinka\r\n"));
         QVERIFY(!prikaz.kursor);
     }
 };

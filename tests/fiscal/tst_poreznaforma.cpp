@@ -16,7 +16,7 @@ class TestPoreznaForma : public QObject
     static TPoreznaForma* forma()
     {
         return new TPoreznaForma("a1b2c3d4-0000-4000-8000-000000000001", "0123456789abcdef0123456789abcdef",
-                                 "Trajanje: 1.234 msec", "27/POS1/1", "05.03.2013T14:22:07", "98765432106");
+                                 "Trajanje: 1234 msec", "27/POS1/1", "05.03.2013T14:22:07", "98765432106");
     }
 
 private Q_SLOTS:
@@ -44,7 +44,7 @@ private Q_SLOTS:
                  QStringLiteral("a1b2c3d4-0000-4000-8000-000000000001"));
         QCOMPARE(f->findChild<QLabel*>("ZKILabel")->text(),
                  QStringLiteral("0123456789abcdef0123456789abcdef"));
-        QCOMPARE(f->findChild<QLabel*>("TrajanjeLabel")->text(), QStringLiteral("Trajanje: 1.234 msec"));
+        QCOMPARE(f->findChild<QLabel*>("TrajanjeLabel")->text(), QStringLiteral("Trajanje: 1234 msec"));
         QCOMPARE(f->UrediButton()->text(), QStringLiteral("U redu - F9"));
         QCOMPARE(f->KopirajButton()->text(), QStringLiteral("Kopiraj JIR i ZKI"));
     }

@@ -304,9 +304,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("step");
         QTest::addColumn<QString>("jir");
         QTest::addColumn<QString>("message");
-        QTest::newRow("signing key") << "key"
-                                     << "Greška - Ne mogu učitati privatni ključ"
-                                     << "Ne mogu učitati privatni ključ";
+        QTest::newRow("signing key")
+            << "key"
+            << "Greška - Ne mogu učitati privatni ključ: certifikat nije upisan u "
+               "opće podatke"
+            << "Ne mogu učitati privatni ključ: certifikat nije upisan u opće podatke";
         QTest::newRow("no template") << "template"
                                      << "Greška - XML početni čvor nije nađen"
                                      << "XML početni čvor nije nađen";

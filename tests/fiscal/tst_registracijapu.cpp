@@ -291,8 +291,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("jirLine");
         QTest::newRow("wrong password") << "kriva"
                                         << "prostor"
-                                        << "Ne mogu učitati privatni ključ"
-                                        << "Greška - Ne mogu učitati privatni ključ";
+                                        << "Ne mogu učitati privatni ključ: pogrešna lozinka"
+                                        << "Greška - Ne mogu učitati privatni ključ: pogrešna lozinka";
         QTest::newRow("HTTP 500") << fiscaltest::Pki::lozinka() << "http500"
                                   << ""
                                   << "";

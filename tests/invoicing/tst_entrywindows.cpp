@@ -121,6 +121,7 @@ private Q_SLOTS:
     void ledgerFailureLeavesNothingAndWindowStaysOpen();
     void bookOpensTheWindowOfTheRunMode_data();
     void bookOpensTheWindowOfTheRunMode();
+    void largeAmountsStayWhole();
     void screenshot();
 
 private:
@@ -794,6 +795,33 @@ void TestEntryWindows::bookOpensTheWindowOfTheRunMode()
 }
 
 // Only on request (TARVEL_ENTRY_SCREENSHOT=folder): both windows as the screen shows them, for a look.
+// Amounts of millions keep their leading digits in sight, and the fields beside the total do not
+// narrow as it grows.
+void TestEntryWindows::largeAmountsStayWhole()
+{
+    EntryFixture fx;
+    Poruka::Script script;
+    EntryMarks marks = EntryMarks::forNew();
+    TFormaRacunaUnosKup w(marks);
+    QVERIFY(showWindow(w));
+    const int paragon = edit(w, "paragon")->width();
+    typeInto(edit(w, "cijena1"), QStringLiteral("12345,67"));
+    typeInto(edit(w, "kolicina1"), QStringLiteral("1000"));
+    QTest::mouseClick(edit(w, "osnovica1"), Qt::LeftButton);
+    tab();
+    QCOMPARE(edit(w, "osnovica1")->text(), QStringLiteral("12345670,00"));
+    QCOMPARE(edit(w, "iznos1")->text(), QStringLiteral("15432087,50"));
+    QTest::qWait(50);
+    for (const char* name : {"cijena1", "kolicina1", "osnovica1", "pdv1", "iznos1"}) {
+        QLineEdit* e = edit(w, QLatin1String(name));
+        QVERIFY2(e->fontMetrics().horizontalAdvance(e->text()) + 8 <= e->width(), name);
+    }
+    QLabel* total = child<QLabel>(w, "ukupno");
+    QCOMPARE(total->text(), QStringLiteral("15.432.087,50"));
+    QVERIFY(total->fontMetrics().horizontalAdvance(total->text()) <= total->width());
+    QCOMPARE(edit(w, "paragon")->width(), paragon);
+}
+
 void TestEntryWindows::screenshot()
 {
     const QString folder = qEnvironmentVariable("TARVEL_ENTRY_SCREENSHOT");

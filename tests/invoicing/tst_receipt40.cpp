@@ -231,9 +231,10 @@ void TestReceipt40::companionControlCodes()
 
 void TestReceipt40::certificateReceipt()
 {
-    const QList<QByteArray> blocks =
-        PrintajCt40(ReceiptCompany::fromColumns(companyRow()), QStringLiteral("Ana Anić"),
-                    QStringLiteral("00000000001"), PrinterControl::plain());
+    ReceiptCompany company = ReceiptCompany::fromColumns(companyRow());
+    company.vrijediDo = QStringLiteral("15.03.2021");
+    const QList<QByteArray> blocks = PrintajCt40(company, QStringLiteral("Ana Anić"),
+                                                 QStringLiteral("00000000001"), PrinterControl::plain());
     const QStringList want{
         "\n\n\n\n",
         blanks(10) + "POTVRDA O CERTIFIKATU",
@@ -251,7 +252,7 @@ void TestReceipt40::certificateReceipt()
         blanks(15) + "fiskal.pfx",
         blanks(12) + QString::fromUtf8("Lozinka: Šifra-č1"),
         blanks(4) + "Izdavatelj: Financijska agencija",
-        blanks(9) + "Vrijedi do: 2021 godine",
+        blanks(9) + "Vrijedi do: 15.03.2021",
         Dashes,
         "",
         QString::fromUtf8("Operater : Ana Anić"),
@@ -271,7 +272,7 @@ void TestReceipt40::certificateReceiptWithoutDate()
     const QStringList lines = textLines(
         PrintajCt40(ReceiptCompany::fromColumns(opci), std::nullopt, QString(), PrinterControl::plain()));
     QCOMPARE(lines[5], blanks(17) + "Datum:");
-    QVERIFY(lines.contains(blanks(11) + "Vrijedi do:  godine"));
+    QVERIFY(lines.contains(blanks(15) + "Vrijedi do:"));
 }
 
 QTEST_APPLESS_MAIN(TestReceipt40)

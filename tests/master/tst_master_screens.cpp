@@ -242,8 +242,16 @@ private Q_SLOTS:
         QCOMPARE(QApplication::focusWidget(), f.polje(QStringLiteral("OIB_OP")));
     }
 
+    // Ctrl+Alt+F5 never reaches the program under X11's standard keymap; Ctrl+Shift+F5 always does.
+    void lockedFieldsToggle_data()
+    {
+        QTest::addColumn<int>("mods");
+        QTest::newRow("Ctrl+Alt+F5") << int(Qt::ControlModifier | Qt::AltModifier);
+        QTest::newRow("Ctrl+Shift+F5") << int(Qt::ControlModifier | Qt::ShiftModifier);
+    }
     void lockedFieldsToggle()
     {
+        QFETCH(int, mods);
         TOpcaForma f;
         QVERIFY(shown(&f));
         const QList<QWidget*> locked{f.polje(QStringLiteral("PASS_CERT")),
@@ -257,11 +265,13 @@ private Q_SLOTS:
             return out;
         };
         QCOMPARE(enabled(), QList<bool>(5, false));
-        press(Qt::Key_F5, Qt::ControlModifier | Qt::AltModifier);
+        press(Qt::Key_F5, Qt::KeyboardModifiers(mods));
         QCOMPARE(enabled(), QList<bool>(5, true));
-        press(Qt::Key_F5, Qt::ControlModifier | Qt::AltModifier);
+        press(Qt::Key_F5, Qt::KeyboardModifiers(mods));
         QCOMPARE(enabled(), QList<bool>(5, false));
         QVERIFY(f.isVisible()); // F5 alone belongs to nobody here
+        auto* group = qobject_cast<QWidget*>(f.polje(QStringLiteral("PASS_CERT"))->parent());
+        QVERIFY(group->toolTip().contains(QStringLiteral("Ctrl+Shift+F5")));
     }
 
     void fileChoosers_data()
@@ -541,6 +551,42 @@ private Q_SLOTS:
         QCOMPARE(list.model()->index(0, 5).data().toString(), shown);
         back(&list);
         QCOMPARE(QApplication::focusWidget(), list.grid());
+    }
+
+    // A number field left with a bad value: the message, then the focus is back in that field, so
+    // the next typing corrects it instead of going into the next box.
+    void badNumberKeepsTheFocus_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<int>("leaveWith");
+        QTest::newRow("price, Enter") << "CIJENA" << int(Qt::Key_Return);
+        QTest::newRow("price, Tab") << "CIJENA" << int(Qt::Key_Tab);
+        QTest::newRow("rate, Enter into the price with VAT") << "STOPA" << int(Qt::Key_Return);
+    }
+    void badNumberKeepsTheFocus()
+    {
+        QFETCH(QString, column);
+        QFETCH(int, leaveWith);
+        TCjenikForma list;
+        QVERIFY(shown(&list));
+        bool seen = false;
+        onModal<TCjenikEditForma>([&](TCjenikEditForma* e) {
+            seen = true;
+            QLineEdit* bad = e->polje(column);
+            bad->setFocus();
+            QTRY_COMPARE(QApplication::focusWidget(), bad);
+            type(QStringLiteral("12x"));
+            script->clear();
+            press(leaveWith);
+            QTRY_COMPARE(QApplication::focusWidget(), bad);
+            QCOMPARE(script->texts(),
+                     QStringList{QStringLiteral("Neispravno upisan podatak. Molim ispravite unos")});
+            type(QStringLiteral("10"));
+            QCOMPARE(bad->text(), QStringLiteral("10"));
+            press(Qt::Key_Escape);
+        });
+        press(Qt::Key_F3);
+        QVERIFY(seen);
     }
 
     void editScreenChangeOverwriteAndEscape()
@@ -871,6 +917,12 @@ private Q_SLOTS:
         QVERIFY(fx->dm->PostaTable->locate(QStringLiteral("NOVIBR"), QStringLiteral("51000")));
         onModal<TUpisEditPostaForma>([](TUpisEditPostaForma* e) {
             QCOMPARE(e->windowTitle(), QStringLiteral("Ažuriranje PTT broja"));
+            // wide enough for its caption in a bold title bar, and for a whole place name
+            QFont bold = e->font();
+            bold.setBold(true);
+            QVERIFY(e->width() >= QFontMetrics(bold).horizontalAdvance(e->windowTitle()) + 120);
+            QVERIFY(e->mjesto()->width() >=
+                    QFontMetrics(e->mjesto()->font()).horizontalAdvance(QString(25, 'A')));
             QCOMPARE(e->mjesto()->text(), QStringLiteral("RIJEKA"));
             QCOMPARE(e->broj()->text(), QStringLiteral("51000"));
             QCOMPARE(e->mjesto()->maxLength(), 25);

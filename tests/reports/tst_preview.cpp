@@ -62,6 +62,8 @@ private Q_SLOTS:
     void copyPutsThePageOnTheClipboard();
     void printsThroughThePrinterDialog();
     void cancelStopsAPrintJob();
+    void printToFileProposesAPlainFileName_data();
+    void printToFileProposesAPlainFileName();
     void closesWithIzlazAndEsc();
     void interceptorReceivesTheReportInsteadOfAWindow();
     void priceListPreviewHasNoMinMaxButtons();
@@ -280,6 +282,36 @@ void TestPreview::printsThroughThePrinterDialog()
     // A refused dialog prints nothing.
     TPregledForma::setPrintDialogHook([&](QPrinter&, QWidget*) { return false; });
     QVERIFY(!m_form->print());
+}
+
+// The print dialog proposes the document's name for "print to file"; an invoice number's "/" must
+// not turn it into folders that do not exist.
+void TestPreview::printToFileProposesAPlainFileName_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("docName");
+    QTest::newRow("invoice") << "Račun 17/POSL1/3 2026"
+                             << "Račun 17-POSL1-3 2026";
+    QTest::newRow("backslash and colon") << "Račun 1\\P1:2"
+                                         << "Račun 1-P1-2";
+    QTest::newRow("plain") << "Dnevnik izdanih računa"
+                           << "Dnevnik izdanih računa";
+}
+
+void TestPreview::printToFileProposesAPlainFileName()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, docName);
+    PreparedReport r = threePages();
+    r.title = title;
+    TPregledForma form(r);
+    QString proposed;
+    TPregledForma::setPrintDialogHook([&](QPrinter& printer, QWidget*) {
+        proposed = printer.docName();
+        return false;
+    });
+    form.print();
+    QCOMPARE(proposed, docName);
 }
 
 void TestPreview::cancelStopsAPrintJob()

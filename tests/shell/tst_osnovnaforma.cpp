@@ -11,12 +11,14 @@
 #include "shell/screens.h"
 #include "shell/startup.h"
 
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSqlQuery>
@@ -108,6 +110,15 @@ private Q_SLOTS:
         QVERIFY(createWorkingFolders());
         for (const char* name : {"xml", "xml_out", "xml_in", "tecaj"})
             QVERIFY(QFileInfo(Paths::file(QLatin1String(name))).isDir());
+    }
+
+    // Qt's own dialogs speak Croatian: the standard buttons of a dialog box, the file dialog.
+    void qtDialogsInCroatian()
+    {
+        QVERIFY(loadQtTranslation());
+        QDialogButtonBox box(QDialogButtonBox::Cancel | QDialogButtonBox::Save);
+        QCOMPARE(box.button(QDialogButtonBox::Cancel)->text().remove('&'), QStringLiteral("Odustani"));
+        QVERIFY(QCoreApplication::translate("QFileDialog", "File &name:") != QLatin1String("File &name:"));
     }
 
     void captions()
@@ -547,8 +558,13 @@ private Q_SLOTS:
         dm->OpcaTable->cancel();
         dm->OpcaTable->close();
 
+        // An entry window stops the count while it is used; the label clears instead of freezing.
+        idleMs = 3200;
+        iw->tick();
+        QCOMPARE(w->idleLabel()->text(), QStringLiteral("Čekam 3 sek"));
         iw->stop();
         QVERIFY(!iw->isRunning());
+        QCOMPARE(w->idleLabel()->text(), QString());
         iw->setIdleSource({});
         dm->FiskalTable->close();
         dm->KomitentiTable->close();

@@ -1,4 +1,6 @@
 #include "core/errors.h"
+#include "core/paths.h"
+#include "core/waiting.h"
 #include "reports/report.h"
 #include "util/reportexport.h"
 #include "util/sendmail.h"
@@ -8,6 +10,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSettings>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -118,6 +121,7 @@ private Q_SLOTS:
     void badPortText();
     void serverWithoutTlsNeverGetsThePassword();
     void untrustedCertificateIsRefused();
+    void privateAuthorityFromTheSettings();
     void silentServerEndsInATimeOut();
     void lineBreaksCannotAddHeaders();
     void longNamesBecomeSeveralEncodedWords();
@@ -358,6 +362,36 @@ void TestSendMail::untrustedCertificateIsRefused()
     QCOMPARE(srv->messageCount(), 0);
 }
 
+// A company's own mail server with its own authority: "[SMTP] CA" in Postavke.ini is trusted beside
+// the system's authorities.
+void TestSendMail::privateAuthorityFromTheSettings()
+{
+    auto srv = server(QStringLiteral("starttls"));
+    QVERIFY(srv->port());
+    struct Row
+    {
+        QMap<QString, QString> v;
+        QString asString(const QString& c) const { return v.value(c); }
+    } opci{{{"eHOST", "127.0.0.1"},
+            {"ePORT", QString::number(srv->port())},
+            {"eUSERNAME", "racuni@tvrtka.hr"},
+            {"ePASSWORD", "Tajna-lozinka1"}}};
+    const QString program = m_dir.filePath(QStringLiteral("program"));
+    QVERIFY(QDir().mkpath(program));
+    Paths::setProgramFolder(program);
+    QCOMPARE(MailAccount::fromCompany(opci).caFile, QString());
+    QVERIFY2(!errorOf([&] { send(MailAccount::fromCompany(opci)); }).isEmpty(), "an unknown authority");
+    {
+        QSettings ini(Paths::settingsFile(), QSettings::IniFormat);
+        ini.setValue(QStringLiteral("SMTP/CA"), m_cert);
+    }
+    const MailAccount a = MailAccount::fromCompany(opci);
+    QCOMPARE(a.caFile, m_cert);
+    send(a);
+    QCOMPARE(srv->messageCount(), 1);
+    QVERIFY(srv->message(1)[QStringLiteral("tls")].toBool());
+}
+
 void TestSendMail::silentServerEndsInATimeOut()
 {
     auto srv = server(QStringLiteral("silent"));
@@ -366,9 +400,14 @@ void TestSendMail::silentServerEndsInATimeOut()
     a.timeoutMs = 1500;
     QElapsedTimer t;
     t.start();
+    // while it waits the program's window is kept painted through the waiting ticks
+    int ticks = 0;
+    const auto previous = Waiting::setHandler([&ticks] { ++ticks; });
     const QString msg = errorOf([&] { send(a); });
+    Waiting::setHandler(previous);
     QVERIFY2(msg.contains(QStringLiteral("ne odgovara")), qPrintable(msg));
     QVERIFY(t.elapsed() < 15000);
+    QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
 }
 
 void TestSendMail::lineBreaksCannotAddHeaders()

@@ -636,57 +636,60 @@ TFormaObracunReport::TFormaObracunReport(RecordSource* racuni, QVariantMap t, co
     const Col cols[] = {
         {"RBr.", 0, 10, true},        {"Opis / OIB", 10, 28, false},  {"Broj računa", 38, 35, false},
         {"Datum dok", 73, 20, false}, {"Dospijeće", 93, 20, false},   {"Neto iznos", 113, 24, true},
-        {"PDV", 137, 22, true},       {"Fakturirano", 159, 24, true}, {"Naćin plaćanja", 183, 40, false},
+        {"PDV", 137, 22, true},       {"Fakturirano", 159, 24, true}, {"Način plaćanja", 183, 40, false},
         {"Opis", 223, 54, false}};
+    // Texts keep 1 mm off their column's edges, so neighbouring columns never read as one word.
+    const double pad = 1;
     Band& ch = columnHeader(h + 1);
     for (const Col& c : cols) {
-        Item& it = ch.label(QString::fromUtf8(c.caption)).at(c.x, 0, c.w, h + 1).framed().bold();
+        ch.frame(c.x, 0, c.w, h + 1);
+        Item& it = ch.label(QString::fromUtf8(c.caption)).at(c.x + pad, 0, c.w - 2 * pad, h + 1).bold();
         if (c.right)
             it.right();
     }
 
     Band& d = detail(h);
     d.field([](const Context& c) { return QString::number(c.recordNo()) + QLatin1Char('.'); })
-        .at(cols[0].x, 0, cols[0].w, h)
+        .at(cols[0].x + pad, 0, cols[0].w - 2 * pad, h)
         .right()
         .name(QStringLiteral("rbr"));
-    d.field(QStringLiteral("OIB_KUP")).at(cols[1].x + 1, 0, cols[1].w - 1, h);
-    d.field(QStringLiteral("BR_RAC")).at(cols[2].x + 1, 0, cols[2].w - 1, h);
-    d.dateField(QStringLiteral("DATUM")).at(cols[3].x + 1, 0, cols[3].w - 1, h);
-    d.dateField(QStringLiteral("VALUTA")).at(cols[4].x + 1, 0, cols[4].w - 1, h);
+    d.field(QStringLiteral("OIB_KUP")).at(cols[1].x + pad, 0, cols[1].w - 2 * pad, h);
+    d.field(QStringLiteral("BR_RAC")).at(cols[2].x + pad, 0, cols[2].w - 2 * pad, h);
+    d.dateField(QStringLiteral("DATUM")).at(cols[3].x + pad, 0, cols[3].w - 2 * pad, h);
+    d.dateField(QStringLiteral("VALUTA")).at(cols[4].x + pad, 0, cols[4].w - 2 * pad, h);
     auto money = [](const QString& column) {
         return [column](const Context& c) { return QVariant(c.num(column)); };
     };
     d.field(money(QStringLiteral("UKOSNOV")), AmountMask)
-        .at(cols[5].x, 0, cols[5].w, h)
+        .at(cols[5].x + pad, 0, cols[5].w - 2 * pad, h)
         .right()
         .name(QStringLiteral("UKOSNOV"));
     d.field(money(QStringLiteral("UKPDV")), AmountMask)
-        .at(cols[6].x, 0, cols[6].w, h)
+        .at(cols[6].x + pad, 0, cols[6].w - 2 * pad, h)
         .right()
         .name(QStringLiteral("UKPDV"));
     d.field(money(QStringLiteral("UKIZNOS")), AmountMask)
-        .at(cols[7].x, 0, cols[7].w, h)
+        .at(cols[7].x + pad, 0, cols[7].w - 2 * pad, h)
         .right()
         .name(QStringLiteral("UKIZNOS"));
-    d.field(QStringLiteral("NAC_PLAC")).at(cols[8].x + 1, 0, cols[8].w - 1, h);
-    d.field(QStringLiteral("OPIS")).at(cols[9].x + 1, 0, cols[9].w - 1, h);
+    d.field(QStringLiteral("NAC_PLAC")).at(cols[8].x + pad, 0, cols[8].w - 2 * pad, h);
+    d.field(QStringLiteral("OPIS")).at(cols[9].x + pad, 0, cols[9].w - 2 * pad, h);
 
     Band& s = summary(h + 2);
     s.hline(0.5);
     s.label(QStringLiteral("Sveukupno:")).at(cols[3].x, 1, 40, h).bold();
     s.sum(QStringLiteral("UKOSNOV"), AmountMask)
-        .at(cols[5].x, 1, cols[5].w, h)
+        .at(cols[5].x + pad, 1, cols[5].w - 2 * pad, h)
         .right()
         .bold()
         .name(QStringLiteral("sumaUKOSNOV"));
     s.sum(QStringLiteral("UKPDV"), AmountMask)
-        .at(cols[6].x, 1, cols[6].w, h)
+        .at(cols[6].x + pad, 1, cols[6].w - 2 * pad, h)
         .right()
         .bold()
         .name(QStringLiteral("sumaUKPDV"));
     s.sum(QStringLiteral("UKIZNOS"), AmountMask)
-        .at(cols[7].x, 1, cols[7].w, h)
+        .at(cols[7].x + pad, 1, cols[7].w - 2 * pad, h)
         .right()
         .bold()
         .name(QStringLiteral("sumaUKIZNOS"));
