@@ -95,9 +95,14 @@ std::optional<QByteArray> unpack(const QString& text)
 
 std::optional<QByteArray> toWindows1250(const QString& text)
 {
-    QStringEncoder enc(CodePage);
+    return toCodePage(CodePage, text);
+}
+
+std::optional<QByteArray> toCodePage(const char* codePage, const QString& text)
+{
+    QStringEncoder enc(codePage);
     if (!enc.isValid())
-        return iconvConvert("WINDOWS-1250", "UTF-8", text.toUtf8());
+        return iconvConvert(codePage, "UTF-8", text.toUtf8());
     QByteArray out = enc.encode(text);
     if (enc.hasError())
         return std::nullopt;
