@@ -503,8 +503,8 @@ private Q_SLOTS:
                                      << true;
         QTest::newRow("special A4 transfer")
             << Layout::Dolnik << jir << zki << t << 125.0 << iban << true << true;
-        QTest::newRow("companion A5: no slip")
-            << Layout::A5Companion << jir << zki << t << 125.0 << iban << true << false;
+        QTest::newRow("companion A5 transfer")
+            << Layout::A5Companion << jir << zki << t << 125.0 << iban << true << true;
         QTest::newRow("cash") << Layout::A4 << jir << zki << g << 125.0 << iban << true << false;
         QTest::newRow("only ZKI") << Layout::A5Customer << QString() << zki << t << 125.0 << iban << true
                                   << true;

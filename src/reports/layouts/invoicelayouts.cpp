@@ -595,6 +595,7 @@ TTiskanjeKarticeA5Report::TTiskanjeKarticeA5Report(RacunZaIspis p)
     }
     sum.next(0.5);
     fiscalLines(sum, r, QStringLiteral("ZKI:"), 15);
+    paymentBarcode(sum, p);
     sum.band().height(std::max(sum.y() + 1, qrBottom));
 
     const QVariant footer = t.value(QStringLiteral("FOOTER"));
