@@ -1,5 +1,6 @@
 // The data layer on a database of realistic size: 100,000 invoices, 20,000 customers, 500,000 ledger
 // entries. Prints each figure beside its target and exits with 1 when one is missed.
+#include "benchdb.h"
 #include "core/errors.h"
 #include "core/paths.h"
 #include "data/store.h"
@@ -23,131 +24,10 @@ using namespace tarvel::data;
 
 namespace {
 
-constexpr int Invoices = 100000;
-constexpr int Customers = 20000;
-constexpr int Entries = 500000;
-
-QString oib(int i)
-{
-    return QStringLiteral("%1").arg(10000000000LL + i * 7, 11, 10, QLatin1Char('0'));
-}
-
-QSqlQuery prepare(QSqlDatabase& db, const QString& sql)
-{
-    QSqlQuery q(db);
-    if (!q.prepare(sql))
-        raiseStoreError(q.lastError());
-    return q;
-}
-
-void run(QSqlQuery& q)
-{
-    if (!q.exec())
-        raiseStoreError(q.lastError());
-}
-
-void generate(QSqlDatabase& db)
-{
-    QRandomGenerator rnd(20240601);
-    Transaction t(db);
-    QSqlQuery k =
-        prepare(db, QStringLiteral("INSERT INTO KUPCI (NAZIV_KOM, ULICA_KOM, PTT_KOM, POR_BROJ, DANI, "
-                                   "ZIRO) VALUES (?, ?, ?, ?, ?, ?)"));
-    for (int i = 0; i < Customers; ++i) {
-        k.bindValue(0, QStringLiteral("Kupac %1 d.o.o. Čakovec").arg(i));
-        k.bindValue(1, QStringLiteral("Ulica %1").arg(i % 400));
-        k.bindValue(2, QStringLiteral("40000 Čakovec"));
-        k.bindValue(3, oib(i));
-        k.bindValue(4, 15 + i % 4 * 15);
-        k.bindValue(5, QStringLiteral("HR12100000010%1").arg(i, 8, 10, QLatin1Char('0')));
-        run(k);
-    }
-    QSqlQuery f =
-        prepare(db, QStringLiteral(
-                        "INSERT INTO FISKAL (OIB, NAZIV, U_PDV, DATSAT, DAT_VR, SLIJED, BR_RAC, BR_OZN, "
-                        "OPIS, OSNOVICA, ST_PDV, PDV, IZNOS, OPIS2, OSNOVICA2, ST_PDV2, PDV2, IZNOS2, "
-                        "UKOSNOV, UKPDV, UKIZNOS, UKOSNOV1, UKPDV1, STPDV1, NAC_PLAC, OIB_OPER, ZAST_KOD, "
-                        "JIR, UUID, SKLAD, POSL_GOD, CIS_PORUKA, DATUM, OIB_KUP, kolicina, JMJ, cijena, "
-                        "VALUTA, OBAVLJEN) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,"
-                        "?,?,?,?,?,?,?,?,?,?,?)"));
-    QSqlQuery p =
-        prepare(db, QStringLiteral("INSERT INTO PROMETNA (POR_BROJ, VK, DAT_KNJIZ, DAT_DOKUM, DAT_DOSP, "
-                                   "BROJ_DOK, DUGUJE, POTRAZUJE, IZNOS, PDV, KEYFISKAL, OPIS) "
-                                   "VALUES (?,?,?,?,?,?,?,?,?,?,?,?)"));
-    const QDate start(2019, 1, 1);
-    int entries = 0;
-    for (int i = 1; i <= Invoices; ++i) {
-        const QDate d = start.addDays(i / 60);
-        const QString iso = d.toString(Qt::ISODate);
-        const double base = 10 + rnd.bounded(100000) / 100.0;
-        const double vat = base * 0.25;
-        const QString customer = oib(int(rnd.bounded(Customers)));
-        const QString number = QStringLiteral("%1/PP1/1").arg(i);
-        const QVariantList v{QStringLiteral("12345678903"),
-                             QStringLiteral("Kupac d.o.o."),
-                             QStringLiteral("Da"),
-                             d.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral("T10:15:00"),
-                             d.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral("T10:15:00"),
-                             QStringLiteral("P"),
-                             number,
-                             QStringLiteral("PP1"),
-                             QStringLiteral("Usluga održavanja"),
-                             base,
-                             25.0,
-                             vat,
-                             base + vat,
-                             QStringLiteral("Materijal"),
-                             1.0,
-                             25.0,
-                             0.25,
-                             1.25,
-                             base + 1,
-                             vat + 0.25,
-                             base + vat + 1.25,
-                             base + 1,
-                             vat + 0.25,
-                             25.0,
-                             QStringLiteral("T"),
-                             QStringLiteral("11111111119"),
-                             QStringLiteral("0123456789abcdef0123456789abcdef"),
-                             QStringLiteral("6a3c51e2-3f06-4e4c-9b7e-1c1d2a3b4c5d"),
-                             QStringLiteral("0f2e6b1c-4d5a-4b3c-8e7f-a1b2c3d4e5f6"),
-                             QStringLiteral("PP1"),
-                             QString::number(d.year()),
-                             QStringLiteral("Račun fiskaliziran"),
-                             iso,
-                             customer,
-                             1.0,
-                             QStringLiteral("kom"),
-                             base,
-                             d.addDays(15).toString(Qt::ISODate),
-                             iso};
-        for (int c = 0; c < v.size(); ++c)
-            f.bindValue(c, v[c]);
-        run(f);
-        // Every invoice has its charge; payments fill the ledger up to its size.
-        const int perInvoice = i <= Entries % Invoices ? Entries / Invoices + 1 : Entries / Invoices;
-        for (int e = 0; e < perInvoice; ++e, ++entries) {
-            const bool charge = e == 0;
-            const QVariantList pv{customer,
-                                  charge ? QStringLiteral("Z") : QStringLiteral("N"),
-                                  iso,
-                                  iso,
-                                  d.addDays(15).toString(Qt::ISODate),
-                                  number,
-                                  charge ? 0.0 : (base + vat) / 4,
-                                  charge ? base + vat + 1.25 : 0.0,
-                                  base,
-                                  vat,
-                                  charge ? QVariant(i) : QVariant(),
-                                  charge ? QStringLiteral("Račun") : QStringLiteral("Uplata")};
-            for (int c = 0; c < pv.size(); ++c)
-                p.bindValue(c, pv[c]);
-            run(p);
-        }
-    }
-    t.commit();
-}
+using tarvel::bench::benchOib;
+using tarvel::bench::Customers;
+using tarvel::bench::Entries;
+using tarvel::bench::Invoices;
 
 struct Snapshot
 {
@@ -219,23 +99,10 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QTemporaryDir temp;
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : temp.path();
-    Paths::setProgramFolder(folder);
-    TDM::setExecutableFileTime(1);
     bool ok = true;
     try {
-        const bool fresh = !QFileInfo::exists(Paths::databaseFile());
-        if (fresh) {
-            TDM tdm;
-            tdm.create();
-            QElapsedTimer t;
-            t.start();
-            generate(tdm.connection());
-            std::printf("generated %d invoices, %d customers, %d ledger entries in %.1f s\n", Invoices,
-                        Customers, Entries, t.elapsed() / 1000.0);
-            tdm.checkDatabase(); // the indexes, as a first start of the program leaves them
-        } else {
+        if (!tarvel::bench::ensureBenchDatabase(folder))
             std::printf("using the existing database in %s\n", qPrintable(folder));
-        }
 
         TDM tdm;
         tdm.create(); // same build: no check
@@ -264,7 +131,7 @@ int main(int argc, char** argv)
         constexpr int Lookups = 200;
         QVector<double> times, cpu;
         for (int i = 0; i < Lookups; ++i) {
-            const QString wanted = oib(int(rnd.bounded(Customers)));
+            const QString wanted = benchOib(int(rnd.bounded(Customers)));
             const double c0 = threadCpuMs();
             t.restart();
             const bool found = k->locate(QStringLiteral("POR_BROJ"), wanted);

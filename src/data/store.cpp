@@ -220,24 +220,24 @@ QVector<qint64> readIntegers(QSqlDatabase& db, const QString& sql, const QVarian
     return out;
 }
 
-QVector<QVector<QVariant>> readRows(QSqlDatabase& db, const QString& sql, const QVariantList& binds)
+void forEachRow(QSqlDatabase& db, const QString& sql, const QVariantList& binds,
+                const std::function<void(const QVector<QVariant>& row)>& onRow)
 {
-    QVector<QVector<QVariant>> out;
     Statement st(db, sql, binds);
     if (!st.valid()) {
         QSqlQuery q = execSql(db, sql, binds);
         const int n = q.record().count();
+        QVector<QVariant> row(n);
         while (q.next()) {
-            QVector<QVariant> row(n);
             for (int i = 0; i < n; ++i)
                 row[i] = q.isNull(i) ? QVariant() : q.value(i);
-            out.append(std::move(row));
+            onRow(row);
         }
-        return out;
+        return;
     }
     const int n = sqlite3_column_count(st.get());
+    QVector<QVariant> row(n);
     while (st.step()) {
-        QVector<QVariant> row(n);
         for (int i = 0; i < n; ++i) {
             switch (sqlite3_column_type(st.get(), i)) {
             case SQLITE_INTEGER:
@@ -247,6 +247,7 @@ QVector<QVector<QVariant>> readRows(QSqlDatabase& db, const QString& sql, const 
                 row[i] = sqlite3_column_double(st.get(), i);
                 break;
             case SQLITE_NULL:
+                row[i] = QVariant();
                 break;
             default: {
                 const auto* text = static_cast<const char16_t*>(sqlite3_column_text16(st.get(), i));
@@ -254,8 +255,14 @@ QVector<QVector<QVariant>> readRows(QSqlDatabase& db, const QString& sql, const 
             }
             }
         }
-        out.append(std::move(row));
+        onRow(row);
     }
+}
+
+QVector<QVector<QVariant>> readRows(QSqlDatabase& db, const QString& sql, const QVariantList& binds)
+{
+    QVector<QVector<QVariant>> out;
+    forEachRow(db, sql, binds, [&](const QVector<QVariant>& row) { out.append(row); });
     return out;
 }
 

@@ -39,6 +39,9 @@ QVector<qint64> readIntegers(QSqlDatabase& db, const QString& sql, const QVarian
 // Every row with all its columns (integers as qlonglong, reals as double, text as QString, NULL as
 // an invalid QVariant), read the same way.
 QVector<QVector<QVariant>> readRows(QSqlDatabase& db, const QString& sql, const QVariantList& binds = {});
+// The same rows one at a time, without holding them: `onRow` sees each row (the vector is reused).
+void forEachRow(QSqlDatabase& db, const QString& sql, const QVariantList& binds,
+                const std::function<void(const QVector<QVariant>& row)>& onRow);
 
 // A filter as SQL text with its parameters. `columnExpr` maps a column name to its SQL expression
 // and returns an empty string for a name it does not know (which raises TarvelError).
