@@ -26,6 +26,9 @@ ErrorMessage errorMessage(const std::exception& e);
 void handleError(const std::exception& e);
 void handleUnknownError();
 
+// The program's title (task bar, standard error box); window captions stay as each window has them.
+inline const QString ApplicationTitle = QStringLiteral("OPZ-STAT-1 evidencija računa");
+
 // The application object: every error that leaves an event handler ends in handleError, and the
 // program goes on with the screen where it arose.
 class TarvelApplication : public QApplication

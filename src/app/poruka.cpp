@@ -1,7 +1,7 @@
 #include "app/poruka.h"
 
+#include "app/errorhandler.h"
 #include "app/placement.h"
-#include "app/startup.h"
 #include "app/zvuk.h"
 
 #include <QApplication>

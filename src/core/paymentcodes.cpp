@@ -1,6 +1,6 @@
 #include "core/paymentcodes.h"
 
-#include "core/cipher.h"
+#include "core/codepage.h"
 #include "core/oib.h"
 
 #include <QRegularExpression>

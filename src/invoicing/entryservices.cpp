@@ -1,8 +1,6 @@
 #include "invoicing/entryservices.h"
 
-#include "app/errorhandler.h"
 #include "app/idlewatcher.h"
-#include "app/poruka.h"
 #include "master/master.h"
 #include "receivables/komitentiforma.h"
 
@@ -11,8 +9,6 @@ namespace tarvel::invoicing {
 EntryServices EntryServices::defaults()
 {
     EntryServices s;
-    s.notice = [](QWidget* parent, const QString& text) { app::Poruka::inform(parent, text); };
-    s.showError = [](QWidget*, const TarvelError& error) { app::handleError(error); };
     s.chooseParty = [](QWidget* owner, data::TableObject*, const QString& positionOib) {
         const receivables::PartyChoice c = receivables::TKomitentiForma::izaberi(owner, positionOib);
         return ChosenParty{c.oib, c.naziv};

@@ -11,9 +11,8 @@ namespace tarvel::data {
 class TableObject;
 }
 
-// What the entry windows need from other screens and from the shell: the message dialog, the central
-// error handler, the party register and the price list in selection mode, the idle watcher. They are
-// reached only through here.
+// What the entry windows need from other screens and from the shell: the party register and the price
+// list in selection mode, the idle watcher. They are reached only through here; tests replace them.
 namespace tarvel::invoicing {
 
 struct ChosenParty
@@ -34,8 +33,6 @@ struct ChosenArticle
 
 struct EntryServices
 {
-    std::function<void(QWidget* parent, const QString& text)> notice;
-    std::function<void(QWidget* parent, const TarvelError& error)> showError;
     // The register over the data module's party table (its table name set by the caller), in selection
     // mode, positioned at `positionOib` when it is not empty.
     std::function<ChosenParty(QWidget* owner, data::TableObject* partyTable, const QString& positionOib)>

@@ -1,6 +1,8 @@
 #include "invoicing/formaracuna.h"
 
 #include "app/errorhandler.h"
+#include "app/grid.h"
+#include "app/guarded.h"
 #include "app/poruka.h"
 #include "core/cipher.h"
 #include "core/clock.h"
@@ -37,23 +39,6 @@ namespace tarvel::invoicing {
 namespace {
 
 const QString CompanionCaption = QStringLiteral(" za mjenjačnice");
-
-template <class Fn> void guarded(Fn&& fn)
-{
-    try {
-        fn();
-    } catch (const std::exception& e) {
-        QGuiApplication::restoreOverrideCursor();
-        app::handleError(e);
-    }
-}
-
-// The wait cursor for a scope.
-struct WaitCursor
-{
-    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-};
 
 QLabel* swatch(const QColor& c)
 {
@@ -101,7 +86,7 @@ TFormaRacuna::TFormaRacuna(QWidget* parent)
     setObjectName(QStringLiteral("FormaRacuna"));
     m_customer = !m_dm->companionMode;
     {
-        WaitCursor wait;
+        app::WaitCursor wait;
         if (m_party->active())
             m_party->close();
         m_party->setTableName(m_customer ? QStringLiteral("KUPCI") : QStringLiteral("KOMINT"));
@@ -119,7 +104,7 @@ TFormaRacuna::TFormaRacuna(QWidget* parent)
         const QString imeCert = opci->asString(QStringLiteral("IME_CERT")).trimmed();
         if (!imeCert.isEmpty()) {
             m_fiscalReady = true;
-            guarded([&] {
+            app::guarded(this, [&] {
                 fiscal::otvoriFiskalizaciju(imeCert,
                                             decipherPassword(opci->asString(QStringLiteral("PASS_CERT"))));
             });
@@ -131,19 +116,10 @@ TFormaRacuna::TFormaRacuna(QWidget* parent)
     m_model = new KnjigaRacunaModel(m_fiskal, m_customer, this);
     m_list = new QTableView(this);
     m_list->setObjectName(QStringLiteral("ListaRacuna"));
-    m_list->setModel(m_model);
-    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_binding = app::bindGrid(m_list, m_model);
     m_list->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_list->verticalHeader()->setDefaultSectionSize(20);
-    m_list->verticalHeader()->hide();
     m_list->installEventFilter(this);
-    connect(m_list->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this] { syncTableToView(); });
-    connect(m_fiskal, &data::TableObject::currentChanged, this, [this] { syncViewToTable(); });
-    connect(m_fiskal, &data::TableObject::dataChanged, this,
-            [this] { QTimer::singleShot(0, this, [this] { syncViewToTable(); }); });
     connect(m_list, &QTableView::doubleClicked, this, [this] { izmijeni(); });
 
     // Legend
@@ -176,12 +152,13 @@ TFormaRacuna::TFormaRacuna(QWidget* parent)
     sg->addWidget(m_show, 2, 1, 1, 2);
     for (QLineEdit* e : {m_name, m_oib}) {
         e->installEventFilter(this);
-        connect(e, &QLineEdit::textChanged, this, [this] { guarded([this] { primijeniFilter(); }); });
+        connect(e, &QLineEdit::textChanged, this,
+                [this] { app::guarded(this, [this] { primijeniFilter(); }); });
     }
     connect(m_show, &QComboBox::currentIndexChanged, this,
-            [this] { guarded([this] { primijeniFilter(); }); });
+            [this] { app::guarded(this, [this] { primijeniFilter(); }); });
     connect(m_oibChoose, &QToolButton::clicked, this, [this] {
-        guarded([this] {
+        app::guarded(this, [this] {
             const ChosenParty c = EntryServices::current().chooseParty(this, m_party, QString());
             if (!c.oib.isEmpty())
                 m_oib->setText(c.oib);
@@ -238,7 +215,8 @@ QPushButton* TFormaRacuna::addButton(const QString& caption, int key, void (TFor
     auto* b = new QPushButton(caption, this);
     b->setProperty("tipka", key);
     if (slot)
-        connect(b, &QPushButton::clicked, this, [this, slot] { guarded([this, slot] { (this->*slot)(); }); });
+        connect(b, &QPushButton::clicked, this,
+                [this, slot] { app::guarded(this, [this, slot] { (this->*slot)(); }); });
     m_buttons << b;
     return b;
 }
@@ -287,7 +265,7 @@ void TFormaRacuna::done(int result)
 {
     if (!m_closed) {
         m_closed = true;
-        guarded([this] {
+        app::guarded(this, [this] {
             if (m_party->active())
                 m_party->close();
             if (m_fiskal->active())
@@ -324,11 +302,11 @@ bool TFormaRacuna::eventFilter(QObject* watched, QEvent* event)
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (watched == m_list) {
             if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                guarded([this] { izmijeni(); });
+                app::guarded(this, [this] { izmijeni(); });
                 return true;
             }
             if (key == Qt::Key_Delete) {
-                guarded([this] { brisi(); });
+                app::guarded(this, [this] { brisi(); });
                 return true;
             }
         } else if ((watched == m_name || watched == m_oib) && (key == Qt::Key_Up || key == Qt::Key_Down)) {
@@ -343,37 +321,10 @@ bool TFormaRacuna::eventFilter(QObject* watched, QEvent* event)
 // ---------------------------------------------------------------------------------------------
 // The list and the data module's current row
 
-void TFormaRacuna::syncViewToTable()
-{
-    if (m_syncing || !m_fiskal->active())
-        return;
-    ++m_syncing;
-    const int row = m_fiskal->recNo();
-    const QModelIndex now = m_list->selectionModel()->currentIndex();
-    if (row >= 0 && (!now.isValid() || now.row() != row)) {
-        const QModelIndex at = m_model->index(row, now.isValid() ? now.column() : 0);
-        m_list->selectionModel()->setCurrentIndex(at, QItemSelectionModel::ClearAndSelect |
-                                                          QItemSelectionModel::Rows);
-        m_list->scrollTo(at);
-    }
-    --m_syncing;
-}
-
-void TFormaRacuna::syncTableToView()
-{
-    if (m_syncing || !m_fiskal->active())
-        return;
-    ++m_syncing;
-    const QModelIndex now = m_list->selectionModel()->currentIndex();
-    if (now.isValid() && now.row() != m_fiskal->recNo())
-        m_fiskal->moveTo(now.row());
-    --m_syncing;
-}
-
 void TFormaRacuna::focusList()
 {
     m_list->setFocus();
-    syncViewToTable();
+    m_binding->followTable();
 }
 
 bool TFormaRacuna::hasCurrent() const
@@ -398,7 +349,7 @@ void TFormaRacuna::primijeniFilter()
     m_fiskal->setFilter(f.value_or(data::Filter{}));
     if (key < 0 || !m_fiskal->moveToKey(key))
         m_fiskal->last();
-    syncViewToTable();
+    m_binding->followTable();
     if (listChoiceHadFocus)
         m_list->setFocus();
 }
@@ -417,9 +368,9 @@ void TFormaRacuna::napredak(bool vidljiv)
 void TFormaRacuna::cekanje(bool ukljuceno)
 {
     if (ukljuceno)
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        m_wait.emplace();
     else
-        QGuiApplication::restoreOverrideCursor();
+        m_wait.reset();
 }
 
 void TFormaRacuna::gumbFiskaliziraj(bool omogucen)
@@ -458,7 +409,7 @@ void TFormaRacuna::otvoriUnos()
     }
     if (!m_party->active())
         m_party->open();
-    syncViewToTable();
+    m_binding->followTable();
 }
 
 bool TFormaRacuna::fiskalizirajUpit()
@@ -534,11 +485,11 @@ void TFormaRacuna::brisi()
             return;
         QString brRac;
         {
-            WaitCursor wait;
+            app::WaitCursor wait;
             brRac = StornirajRacun(*m_dm);
             m_dm->OpcaTable->close();
         }
-        syncViewToTable();
+        m_binding->followTable();
         if (app::Poruka::ask(this,
                              QStringLiteral("Fiskalizirate račun broj ") + brRac + QStringLiteral(" ?"))) {
             fiskaliziraj();
@@ -567,7 +518,7 @@ void TFormaRacuna::fiskaliziraj()
     gumbFiskaliziraj(false);
     fiscal::FiskalizirajRacun(m_fiskal, m_dm->OpcaTable, *this);
     gumbFiskaliziraj(true);
-    syncViewToTable();
+    m_binding->followTable();
 }
 
 void TFormaRacuna::tiskaj()
@@ -644,7 +595,7 @@ void TFormaRacuna::posaljiEmail()
         return;
     const QString brRac = m_fiskal->asString(QStringLiteral("BR_RAC"));
     {
-        WaitCursor wait;
+        app::WaitCursor wait;
         struct Again
         {
             TFormaRacuna* f;

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "app/waitcursor.h"
 #include "fiscal/fiskalizacija.h"
 #include "invoicing/entrymarks.h"
 #include "invoicing/knjigaracuna.h"
 
 #include <QDialog>
 #include <functional>
+#include <optional>
 
 class QComboBox;
 class QLabel;
@@ -13,6 +15,10 @@ class QLineEdit;
 class QPushButton;
 class QTableView;
 class QToolButton;
+
+namespace tarvel::app {
+class GridBinding;
+}
 
 namespace tarvel::data {
 class TDM;
@@ -91,8 +97,6 @@ private:
     void nakonUnosa(); // steps 2 and 3 of "Novi"
     bool fiskalizirajUpit();
     void ispisUpit();
-    void syncViewToTable();
-    void syncTableToView();
     void focusList();
     QPushButton* addButton(const QString& caption, int key, void (TFormaRacuna::*slot)());
 
@@ -103,7 +107,8 @@ private:
     bool m_fiscalReady = false;
     bool m_shownOnce = false;
     bool m_closed = false;
-    int m_syncing = 0;
+    app::GridBinding* m_binding = nullptr;
+    std::optional<app::WaitCursor> m_wait;
     EntryMarks m_marks;
 
     KnjigaRacunaModel* m_model = nullptr;

@@ -1,6 +1,8 @@
 #include "invoicing/formaracunaunos.h"
 
+#include "app/errorhandler.h"
 #include "app/placement.h"
+#include "app/poruka.h"
 #include "core/clock.h"
 #include "core/currency.h"
 #include "core/format.h"
@@ -522,7 +524,7 @@ void TFormaRacunaUnos::leaveOib()
         return;
     // After the focus move has finished: a dialog opened inside it would fight over the focus.
     QTimer::singleShot(0, this, [this] {
-        EntryServices::current().notice(this, OibMissing);
+        app::Poruka::inform(this, OibMissing);
         m_oib->setFocus();
         chooseParty();
     });
@@ -554,7 +556,7 @@ void TFormaRacunaUnos::leaveLateDelivery()
     if (isLateDeliveryText(m_late->currentText()))
         return;
     QTimer::singleShot(0, this, [this] {
-        EntryServices::current().notice(this, LateInvalid);
+        app::Poruka::inform(this, LateInvalid);
         m_late->setFocus();
     });
 }
@@ -581,7 +583,7 @@ void TFormaRacunaUnos::store()
     if (!m_save->isEnabled())
         return;
     if (!isLateDeliveryText(m_late->currentText())) {
-        EntryServices::current().notice(this, LateInvalid);
+        app::Poruka::inform(this, LateInvalid);
         m_late->setFocus();
         return;
     }
@@ -596,7 +598,7 @@ void TFormaRacunaUnos::store()
     try {
         result = InvoiceStore(*m_dm).store(collect(), m_variant, m_mode);
     } catch (const TarvelError& e) {
-        EntryServices::current().showError(this, e);
+        app::handleError(e);
         return;
     }
     m_marks.appendedMark = result.appended;

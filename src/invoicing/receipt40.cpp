@@ -1,6 +1,7 @@
 #include "invoicing/receipt40.h"
 
 #include "core/cipher.h"
+#include "core/codepage.h"
 #include "core/currency.h"
 #include "core/format.h"
 #include "core/paymentcodes.h"

@@ -1,11 +1,11 @@
 #include "invoicing/receiptjob.h"
 
-#include "app/printerselect.h"
 #include "core/errors.h"
 #include "data/access/companion.h"
 #include "data/store.h"
 #include "data/tdm.h"
 #include "invoicing/invoiceentry.h"
+#include "util/printers.h"
 
 #include <cups/cups.h>
 
@@ -148,8 +148,8 @@ PrinterSwitch& PrinterSwitch::active()
 
 PrinterSwitch PrinterSwitch::defaults()
 {
-    return {[] { return app::currentPrinterName(); },
-            [](const QString& name) { return app::PrinterSelect(name); }};
+    return {[] { return util::currentPrinterName(); },
+            [](const QString& name) { return util::PrinterSelect(name); }};
 }
 
 void printOn40(const QString& receiptPrinter, const QList<QByteArray>& lines)

@@ -44,7 +44,7 @@ struct PrinterSwitch
     std::function<bool(const QString& name)> select;
 
     static PrinterSwitch& active();
-    static PrinterSwitch defaults(); // app::currentPrinterName / app::PrinterSelect
+    static PrinterSwitch defaults(); // util::currentPrinterName / util::PrinterSelect
 };
 
 // Selects the receipt printer, sends the receipt as one job titled "OPZ-STAT-1 Print" to it and selects

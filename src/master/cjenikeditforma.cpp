@@ -1,11 +1,13 @@
 #include "master/cjenikeditforma.h"
 
+#include "app/grid.h"
+#include "app/guarded.h"
+#include "app/keys.h"
 #include "core/currency.h"
 #include "core/errors.h"
 #include "core/format.h"
 #include "data/tableobject.h"
 #include "master/cjenik.h"
-#include "master/ui.h"
 
 #include <QFocusEvent>
 #include <QGridLayout>
@@ -97,7 +99,7 @@ TCjenikEditForma::TCjenikEditForma(QWidget* owner, data::TableObject& cjenik, bo
 
     for (QLineEdit* e : {m_naziv, m_jmj, m_cijena, m_stopa, m_cijenaSa})
         e->installEventFilter(this);
-    new KeyRouter(this, [this](QObject* t, QKeyEvent* e) { return onKey(t, e); });
+    new app::KeyRouter(this, [this](QObject* t, QKeyEvent* e) { return onKey(t, e); });
     m_naziv->setFocus();
 }
 
@@ -143,16 +145,16 @@ bool TCjenikEditForma::eventFilter(QObject* watched, QEvent* event)
 {
     auto* e = qobject_cast<QLineEdit*>(watched);
     if (e && event->type() == QEvent::FocusOut && isVisible())
-        guarded(this, [&] { upisi(e); });
+        app::guarded(this, [&] { upisi(e); });
     else if (e == m_cijenaSa && event->type() == QEvent::FocusIn &&
              static_cast<QFocusEvent*>(event)->reason() != Qt::ActiveWindowFocusReason)
-        guarded(this, [this] { izracunajCijenuSa(); });
+        app::guarded(this, [this] { izracunajCijenuSa(); });
     return QDialog::eventFilter(watched, event);
 }
 
 void TCjenikEditForma::zapamti()
 {
-    guarded(this, [this] {
+    app::guarded(this, [this] {
         for (QLineEdit* e : {m_naziv, m_jmj, m_cijena, m_stopa, m_cijenaSa})
             upisi(e);
         m_table.post();

@@ -1,10 +1,15 @@
 #include "master/cjenikforma.h"
 
+#include "app/errorhandler.h"
+#include "app/grid.h"
+#include "app/guarded.h"
+#include "app/keys.h"
+#include "app/poruka.h"
+#include "app/waitcursor.h"
 #include "data/tdm.h"
 #include "master/cjenikeditforma.h"
 #include "master/ispiscjenika.h"
 #include "master/poruke.h"
-#include "master/ui.h"
 #include "reports/preview.h"
 
 #include <QApplication>
@@ -30,13 +35,13 @@ TCjenikForma::TCjenikForma(QWidget* owner, Nacin nacin) : QDialog(owner), m_naci
 
     m_grid = new QTableView(this);
     m_grid->setObjectName(QStringLiteral("grid"));
-    m_model = new GridModel(t, this);
+    m_model = new app::GridModel(t, this);
     m_model->setColumns({QStringLiteral("ID"), QStringLiteral("NAZIV"), QStringLiteral("JMJ"),
                          QStringLiteral("CIJENA"), QStringLiteral("STOPA"), QStringLiteral("CIJENA_SA")},
                         {QStringLiteral("ID"), QStringLiteral("Opis"), QStringLiteral("JMJ"),
                          QStringLiteral("Cijena bez PDVa"), QStringLiteral("Stopa PDV-a"),
                          QStringLiteral("Cijena sa PDV-om")});
-    povezi(m_grid, m_model);
+    app::bindGrid(m_grid, m_model);
     m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_grid->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
 
@@ -87,10 +92,10 @@ TCjenikForma::TCjenikForma(QWidget* owner, Nacin nacin) : QDialog(owner), m_naci
     connect(m_zatvori, &QPushButton::clicked, this, &TCjenikForma::zatvori);
     connect(m_grid, &QAbstractItemView::doubleClicked, this, &TCjenikForma::izmjena);
     connect(m_trazi, &QLineEdit::textChanged, this, &TCjenikForma::traziPromijenjen);
-    new KeyRouter(this, [this](QObject* target, QKeyEvent* e) { return onKey(target, e); });
+    new app::KeyRouter(this, [this](QObject* target, QKeyEvent* e) { return onKey(target, e); });
 
     m_odabrani.reset();
-    guarded(this, [t] {
+    app::guarded(this, [t] {
         t->setFilter({});
         t->open();
         t->first();
@@ -105,12 +110,12 @@ TCjenikForma::~TCjenikForma()
 
 void TCjenikForma::traziPromijenjen(const QString& text)
 {
-    guarded(this, [&] { TDM::instance()->CjenikTable->setFilter(filterCjenika(text)); });
+    app::guarded(this, [&] { TDM::instance()->CjenikTable->setFilter(filterCjenika(text)); });
 }
 
 void TCjenikForma::novi()
 {
-    guarded(this, [this] {
+    app::guarded(this, [this] {
         TCjenikEditForma f(this, *TDM::instance()->CjenikTable, true);
         f.exec();
     });
@@ -129,7 +134,7 @@ void TCjenikForma::izmjena()
     }
     if (!t->active() || t->isEmpty() || t->recNo() < 0)
         return;
-    guarded(this, [this, t] {
+    app::guarded(this, [this, t] {
         TCjenikEditForma f(this, *t, false);
         f.exec();
     });
@@ -141,8 +146,8 @@ void TCjenikForma::brisanje()
     data::TableObject* t = TDM::instance()->CjenikTable;
     if (!t->active() || t->isEmpty() || t->recNo() < 0)
         return;
-    if (pitanje(this, pitanjeBrisanjaCijene(t->asString(QStringLiteral("NAZIV")))))
-        guarded(this, [t] { t->remove(); });
+    if (app::Poruka::ask(this, pitanjeBrisanjaCijene(t->asString(QStringLiteral("NAZIV")))))
+        app::guarded(this, [t] { t->remove(); });
     m_grid->setFocus();
 }
 
@@ -151,19 +156,17 @@ void TCjenikForma::tiskanje()
     TDM& dm = *TDM::instance();
     if (!dm.CjenikTable->active() || dm.CjenikTable->isEmpty())
         return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    guarded(this, [&] {
+    app::guarded(this, [&] {
+        app::WaitCursor wait;
         const bool opciOpen = dm.OpcaTable->active();
         dm.OpcaTable->open();
         TIspisCjenikaReport layout(*dm.CjenikTable, *dm.OpcaTable);
         reports::PreparedReport pages = layout.prepare();
         if (!opciOpen)
             dm.OpcaTable->close();
-        QApplication::restoreOverrideCursor();
+        wait.lift();
         reports::showPreview(pages, this);
-        QApplication::setOverrideCursor(Qt::WaitCursor);
     });
-    QApplication::restoreOverrideCursor();
 }
 
 void TCjenikForma::zatvori()
@@ -224,7 +227,7 @@ bool TCjenikForma::onKey(QObject* target, QKeyEvent* e)
     case Qt::Key_Down:
         if (target != m_trazi)
             return false;
-        guarded(this, [e] {
+        app::guarded(this, [e] {
             data::TableObject* t = TDM::instance()->CjenikTable;
             if (e->key() == Qt::Key_Up)
                 t->prior();

@@ -9,9 +9,11 @@ class QMenu;
 class QPushButton;
 class QTableView;
 
-namespace tarvel::master {
-
+namespace tarvel::app {
 class GridModel;
+}
+
+namespace tarvel::master {
 
 // "Cijenik": maintains the price list, or, opened from invoice entry, lets the user choose one article.
 class TCjenikForma : public QDialog
@@ -27,7 +29,7 @@ public:
     const OdabraniArtikl& odabrani() const { return m_odabrani; }
 
     QTableView* grid() const { return m_grid; }
-    GridModel* model() const { return m_model; }
+    app::GridModel* model() const { return m_model; }
     QLineEdit* trazi() const { return m_trazi; }
     QPushButton* noviButton() const { return m_novi; }
     QPushButton* izmjenaButton() const { return m_izmjena; }
@@ -54,7 +56,7 @@ private:
     Nacin m_nacin;
     OdabraniArtikl m_odabrani;
     QTableView* m_grid;
-    GridModel* m_model;
+    app::GridModel* m_model;
     QLineEdit* m_trazi;
     QPushButton *m_novi, *m_izmjena, *m_brisanje, *m_tiskanje, *m_zatvori;
     QMenu* m_menu;

@@ -1,17 +1,21 @@
 #include "master/master.h"
 
+#include "app/errorhandler.h"
+#include "app/grid.h"
+#include "app/guarded.h"
+#include "app/keys.h"
+#include "app/poruka.h"
 #include "data/tdm.h"
 #include "master/cjenikforma.h"
 #include "master/opcaforma.h"
 #include "master/poruke.h"
 #include "master/postaforma.h"
-#include "master/ui.h"
 
 namespace tarvel::master {
 
 void otvoriOpcaFormu(QWidget* owner)
 {
-    guarded(owner, [owner] {
+    app::guarded(owner, [owner] {
         TOpcaForma f(owner);
         f.exec();
     });
@@ -48,10 +52,11 @@ std::optional<QString> izaberiPostu(QWidget* owner)
 bool izradaRacunaDopustena(QWidget* owner)
 {
     bool nepopunjeni = false;
-    guarded(owner, [&] { nepopunjeni = opciPodaciNepopunjeni(*data::TDM::instance()->OpcaTable); });
+    app::guarded(owner, [&] { nepopunjeni = opciPodaciNepopunjeni(*data::TDM::instance()->OpcaTable); });
     if (!nepopunjeni)
         return true;
-    obavijest(owner, QStringLiteral("Prije početka izrade računa morate prvo popuniti opće podatke."));
+    app::Poruka::inform(owner,
+                        QStringLiteral("Prije početka izrade računa morate prvo popuniti opće podatke."));
     otvoriOpcaFormu(owner);
     return false;
 }

@@ -1,12 +1,16 @@
 #include "master/opcaforma.h"
 
+#include "app/errorhandler.h"
+#include "app/grid.h"
+#include "app/guarded.h"
 #include "app/idlewatcher.h"
+#include "app/keys.h"
+#include "app/poruka.h"
 #include "core/format.h"
 #include "core/oib.h"
 #include "data/tdm.h"
 #include "master/opcamemoforma.h"
 #include "master/poruke.h"
-#include "master/ui.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -267,7 +271,7 @@ TOpcaForma::TOpcaForma(QWidget* owner) : QDialog(owner)
     m_operater->setEnabled(bool(operatorRegister()));
     for (QLineEdit* e : {m_oib, m_oibOp, m_naplur})
         e->installEventFilter(this);
-    new KeyRouter(this, [this](QObject* t, QKeyEvent* e) { return onKey(t, e); });
+    new app::KeyRouter(this, [this](QObject* t, QKeyEvent* e) { return onKey(t, e); });
 
     TDM& dm = *TDM::instance();
     osigurajOpciRed(dm);
@@ -386,7 +390,7 @@ void TOpcaForma::postaviPromjenu(const QDate& date)
 
 void TOpcaForma::zapamti()
 {
-    guarded(this, [this] {
+    app::guarded(this, [this] {
         zapamtiOpci(*TDM::instance(), podaci());
         accept();
     });
@@ -395,7 +399,7 @@ void TOpcaForma::zapamti()
 void TOpcaForma::registriraj()
 {
     if (premisesRegistration() && m_registriraj->isEnabled())
-        guarded(this, [this] { premisesRegistration()(*this); });
+        app::guarded(this, [this] { premisesRegistration()(*this); });
 }
 
 void TOpcaForma::izlaz()
@@ -405,7 +409,7 @@ void TOpcaForma::izlaz()
 
 void TOpcaForma::podnozje()
 {
-    guarded(this, [this] {
+    app::guarded(this, [this] {
         TOpcaMemoForma f(this);
         f.exec();
     });
@@ -434,7 +438,7 @@ void TOpcaForma::provjeriOib(QLineEdit* checked)
     const QString v = checked->text().trimmed();
     if (v.isEmpty() || isValidOib(v))
         return;
-    obavijest(this, QStringLiteral("Neispravan OIB. Upišite ponovno!"));
+    app::Poruka::inform(this, QStringLiteral("Neispravan OIB. Upišite ponovno!"));
     // Sending the focus back is no leaving of the field that had it: two wrong OIBs must not
     // chase each other with messages.
     m_vracam = true;

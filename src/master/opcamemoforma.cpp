@@ -1,8 +1,10 @@
 #include "master/opcamemoforma.h"
 
+#include "app/grid.h"
+#include "app/guarded.h"
+#include "app/keys.h"
 #include "data/tdm.h"
 #include "master/opci.h"
-#include "master/ui.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -35,7 +37,7 @@ TOpcaMemoForma::TOpcaMemoForma(QWidget* owner) : QDialog(owner)
     }
     connect(m_zapamti, &QPushButton::clicked, this, &TOpcaMemoForma::zapamti);
     connect(m_izlaz, &QPushButton::clicked, this, &TOpcaMemoForma::izlaz);
-    new KeyRouter(this, [this](QObject*, QKeyEvent* e) {
+    new app::KeyRouter(this, [this](QObject*, QKeyEvent* e) {
         if (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
             return false;
         if (e->key() == Qt::Key_F9)
@@ -48,7 +50,7 @@ TOpcaMemoForma::TOpcaMemoForma(QWidget* owner) : QDialog(owner)
     });
 
     data::TableObject* opci = data::TDM::instance()->OpcaTable;
-    guarded(this, [&] {
+    app::guarded(this, [&] {
         osigurajOpciRed(*data::TDM::instance());
         opci->first();
         opci->edit();
@@ -59,7 +61,7 @@ TOpcaMemoForma::TOpcaMemoForma(QWidget* owner) : QDialog(owner)
 
 void TOpcaMemoForma::zapamti()
 {
-    guarded(this, [this] {
+    app::guarded(this, [this] {
         data::TableObject* opci = data::TDM::instance()->OpcaTable;
         opci->edit();
         opci->setValue(QStringLiteral("FOOTER"), podnozjeZaSpremanje(m_text->toPlainText()));

@@ -1,11 +1,8 @@
 #include "master/poruke.h"
 
-#include "app/errorhandler.h"
-#include "app/poruka.h"
-#include "app/printerselect.h"
+#include "util/printers.h"
 
 #include <QFileDialog>
-#include <QPrinterInfo>
 
 namespace tarvel::master {
 
@@ -24,21 +21,6 @@ std::function<Printeri()>& printerList()
 }
 
 } // namespace
-
-void obavijest(QWidget* owner, const QString& text)
-{
-    app::Poruka::inform(owner, text);
-}
-
-bool pitanje(QWidget* owner, const QString& text)
-{
-    return app::Poruka::ask(owner, text);
-}
-
-void prikaziGresku(QWidget*, const TarvelError& error)
-{
-    app::handleError(error);
-}
 
 void setFileChooser(FileChooser fn)
 {
@@ -73,7 +55,7 @@ Printeri instaliraniPrinteri()
 {
     if (printerList())
         return printerList()();
-    return {QPrinterInfo::availablePrinterNames(), app::currentPrinterName()};
+    return {util::installedPrinters(), util::currentPrinterName()};
 }
 
 } // namespace tarvel::master

@@ -6,17 +6,7 @@
 
 class QWidget;
 
-namespace tarvel {
-class TarvelError;
-}
-
 namespace tarvel::master {
-
-// The few places where the master screens speak to the user: the message dialog "Poruka" (a notice
-// with "U redu - Ent", a question with "Da - F9" / "Ne - Esc") and the central error handler.
-void obavijest(QWidget* owner, const QString& text);
-bool pitanje(QWidget* owner, const QString& text);
-void prikaziGresku(QWidget* owner, const TarvelError& error);
 
 // The standard file dialog for an existing file; `filter` in the form "PFX files (*.pfx)|*.pfx".
 // Empty when the user gave up.

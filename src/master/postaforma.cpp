@@ -1,8 +1,12 @@
 #include "master/postaforma.h"
 
+#include "app/errorhandler.h"
+#include "app/grid.h"
+#include "app/guarded.h"
+#include "app/keys.h"
+#include "app/poruka.h"
 #include "data/tdm.h"
 #include "master/poruke.h"
-#include "master/ui.h"
 
 #include <QComboBox>
 #include <QFocusEvent>
@@ -29,11 +33,11 @@ TPostaForma::TPostaForma(QWidget* owner, Nacin nacin) : QDialog(owner), m_nacin(
 
     m_grid = new QTableView(this);
     m_grid->setObjectName(QStringLiteral("grid"));
-    m_model = new GridModel(t, this);
+    m_model = new app::GridModel(t, this);
     m_model->setColumns({QStringLiteral("BNAZ"), QStringLiteral("NOVIBR")},
                         {QStringLiteral("Mjesto"), QStringLiteral("Broj")});
     m_model->setAlignment(QStringLiteral("NOVIBR"), Qt::AlignHCenter);
-    povezi(m_grid, m_model);
+    app::bindGrid(m_grid, m_model);
     m_grid->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
 
     m_trazi = new QLineEdit(this);
@@ -86,12 +90,12 @@ TPostaForma::TPostaForma(QWidget* owner, Nacin nacin) : QDialog(owner), m_nacin(
     });
     connect(m_trazi, &QLineEdit::textChanged, this, [this](const QString& text) {
         if (!text.isEmpty())
-            guarded(this, [&] { traziPostu(*TDM::instance()->PostaTable, redoslijed(), text); });
+            app::guarded(this, [&] { traziPostu(*TDM::instance()->PostaTable, redoslijed(), text); });
     });
     m_trazi->installEventFilter(this);
-    new KeyRouter(this, [this](QObject* target, QKeyEvent* e) { return onKey(target, e); });
+    new app::KeyRouter(this, [this](QObject* target, QKeyEvent* e) { return onKey(target, e); });
 
-    guarded(this, [t] {
+    app::guarded(this, [t] {
         t->setSort(QStringLiteral("BNAZ"));
         t->open();
         t->first();
@@ -122,12 +126,12 @@ void TPostaForma::postaviRedoslijed(PostaRedoslijed r)
             new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_trazi));
     else
         m_trazi->setValidator(nullptr);
-    guarded(this, [r] { TDM::instance()->PostaTable->setSort(sortPoste(r)); });
+    app::guarded(this, [r] { TDM::instance()->PostaTable->setSort(sortPoste(r)); });
 }
 
 void TPostaForma::novi()
 {
-    guarded(this, [this] {
+    app::guarded(this, [this] {
         TUpisEditPostaForma f(this, *TDM::instance()->PostaTable, true);
         f.exec();
     });
@@ -143,7 +147,7 @@ void TPostaForma::izmjena()
         accept();
         return;
     }
-    guarded(this, [this, t] {
+    app::guarded(this, [this, t] {
         TUpisEditPostaForma f(this, *t, false);
         f.exec();
     });
@@ -154,9 +158,9 @@ void TPostaForma::brisanje()
     data::TableObject* t = TDM::instance()->PostaTable;
     if (!t->active() || t->isEmpty() || t->recNo() < 0)
         return;
-    if (pitanje(this, pitanjeBrisanjaPoste(t->asString(QStringLiteral("BNAZ")),
-                                           t->asString(QStringLiteral("NOVIBR")))))
-        guarded(this, [t] { t->remove(); });
+    if (app::Poruka::ask(this, pitanjeBrisanjaPoste(t->asString(QStringLiteral("BNAZ")),
+                                                    t->asString(QStringLiteral("NOVIBR")))))
+        app::guarded(this, [t] { t->remove(); });
 }
 
 void TPostaForma::zatvori()
@@ -224,7 +228,7 @@ bool TPostaForma::onKey(QObject* target, QKeyEvent* e)
     case Qt::Key_Down:
         if (target != m_trazi)
             return false;
-        guarded(this, [e] {
+        app::guarded(this, [e] {
             data::TableObject* t = TDM::instance()->PostaTable;
             if (e->key() == Qt::Key_Up)
                 t->prior();
@@ -267,14 +271,14 @@ TUpisEditPostaForma::TUpisEditPostaForma(QWidget* owner, data::TableObject& post
     v->addLayout(h);
     connect(m_kreni, &QPushButton::clicked, this, &TUpisEditPostaForma::kreni);
     connect(m_zatvori, &QPushButton::clicked, this, &QDialog::reject);
-    new KeyRouter(this, [this](QObject* target, QKeyEvent* e) {
+    new app::KeyRouter(this, [this](QObject* target, QKeyEvent* e) {
         if (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
             return false;
         if (e->key() == Qt::Key_Escape) {
             reject();
             return true;
         }
-        if (!isEnter(e))
+        if (!app::isEnter(e))
             return false;
         if (target == m_broj)
             kreni();
@@ -293,7 +297,7 @@ TUpisEditPostaForma::TUpisEditPostaForma(QWidget* owner, data::TableObject& post
 
 void TUpisEditPostaForma::kreni()
 {
-    guarded(this, [this] {
+    app::guarded(this, [this] {
         zapisiPostu(m_table, m_novi, m_mjesto->text(), m_broj->text());
         accept();
     });

@@ -9,9 +9,11 @@ class QLineEdit;
 class QPushButton;
 class QTableView;
 
-namespace tarvel::master {
-
+namespace tarvel::app {
 class GridModel;
+}
+
+namespace tarvel::master {
 
 // "Pregled poštanskih brojeva": maintains the postal codes, or, opened from the party edit screen,
 // picks one place for the party's postal field.
@@ -29,7 +31,7 @@ public:
     PostaRedoslijed redoslijed() const;
 
     QTableView* grid() const { return m_grid; }
-    GridModel* model() const { return m_model; }
+    app::GridModel* model() const { return m_model; }
     QLineEdit* trazi() const { return m_trazi; }
     QComboBox* redoslijedBox() const { return m_redoslijed; }
     QPushButton* noviButton() const { return m_novi; }
@@ -56,7 +58,7 @@ private:
     Nacin m_nacin;
     QString m_odabrano;
     QTableView* m_grid;
-    GridModel* m_model;
+    app::GridModel* m_model;
     QLineEdit* m_trazi;
     QComboBox* m_redoslijed;
     QPushButton *m_novi, *m_izmjena, *m_brisanje, *m_zatvori;

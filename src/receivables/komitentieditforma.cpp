@@ -1,9 +1,11 @@
 #include "receivables/komitentieditforma.h"
 
+#include "app/errorhandler.h"
+#include "app/poruka.h"
 #include "core/errors.h"
 #include "core/oib.h"
 #include "data/tdm.h"
-#include "receivables/partydialogs.h"
+#include "master/master.h"
 
 #include <QFocusEvent>
 #include <QFormLayout>
@@ -198,11 +200,11 @@ bool TKomitentiEditForma::acceptOib()
     };
     if (typed.trimmed().isEmpty())
         return back();
-    if (!isValidOib(typed) && !pitanje(this, OibCheckQuestion))
+    if (!isValidOib(typed) && !app::Poruka::ask(this, OibCheckQuestion))
         return back();
     try {
         if (oibExists(m_table->database(), m_table->tableName(), typed)) {
-            obavijest(this, DuplicateOibNotice);
+            app::Poruka::inform(this, DuplicateOibNotice);
             return back();
         }
         if (!m_appended) {
@@ -211,7 +213,7 @@ bool TKomitentiEditForma::acceptOib()
         }
         m_table->setValue(QStringLiteral("POR_BROJ"), typed);
     } catch (const TarvelError& e) {
-        prikaziGresku(this, e);
+        app::handleError(e);
         return back();
     }
     m_acceptedOib = typed;
@@ -232,7 +234,7 @@ void TKomitentiEditForma::zapamti()
                 m_table->setValue(m_columns[i], m_boxes[i]->text());
         m_table->post();
     } catch (const TarvelError& e) {
-        prikaziGresku(this, e);
+        app::handleError(e);
         return;
     }
     m_stored = true;
@@ -243,9 +245,9 @@ void TKomitentiEditForma::pickPostalCode()
 {
     std::optional<QString> picked;
     try {
-        picked = izaberiPostanskiBroj(this);
+        picked = master::izaberiPostu(this);
     } catch (const TarvelError& e) {
-        prikaziGresku(this, e);
+        app::handleError(e);
         return;
     }
     if (picked)

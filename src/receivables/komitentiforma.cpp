@@ -1,12 +1,15 @@
 #include "receivables/komitentiforma.h"
 
+#include "app/errorhandler.h"
+#include "app/grid.h"
+#include "app/guarded.h"
 #include "app/placement.h"
+#include "app/poruka.h"
 #include "core/errors.h"
 #include "data/tdm.h"
 #include "receivables/komitentieditforma.h"
 #include "receivables/komitentimodel.h"
 #include "receivables/komitentiunosreport.h"
-#include "receivables/partydialogs.h"
 #include "reports/preview.h"
 
 #include <QGroupBox>
@@ -66,15 +69,10 @@ TKomitentiForma::TKomitentiForma(Mode mode, QWidget* parent)
 
     m_grid = new QTableView(this);
     m_grid->setObjectName(QStringLiteral("grid"));
-    m_grid->setModel(m_model);
-    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_binding = app::bindGrid(m_grid, m_model);
     m_grid->setTabKeyNavigation(false);
-    m_grid->verticalHeader()->hide();
     m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 6);
     m_grid->horizontalHeader()->setSectionsClickable(true);
-    m_grid->horizontalHeader()->setHighlightSections(false);
     m_grid->horizontalHeader()->setStretchLastSection(true);
     const int widths[] = {95, 220, 150, 130, 90, 90, 170};
     for (int i = 0; i < int(std::size(widths)); ++i)
@@ -120,27 +118,25 @@ TKomitentiForma::TKomitentiForma(Mode mode, QWidget* parent)
     layout->addLayout(buttons);
     resize(1000, 560);
 
-    connect(m_novi, &QPushButton::clicked, this, [this] { runGuarded([this] { novi(); }); });
-    connect(m_izmjena, &QPushButton::clicked, this, [this] { runGuarded([this] { izmjenaIliIzbor(); }); });
-    connect(m_brisanje, &QPushButton::clicked, this, [this] { runGuarded([this] { brisanje(); }); });
-    connect(m_tiskanje, &QPushButton::clicked, this, [this] { runGuarded([this] { tiskanje(); }); });
-    connect(m_kartica, &QPushButton::clicked, this, [this] { runGuarded([this] { kartica(); }); });
+    connect(m_novi, &QPushButton::clicked, this, [this] { app::guarded(this, [this] { novi(); }); });
+    connect(m_izmjena, &QPushButton::clicked, this,
+            [this] { app::guarded(this, [this] { izmjenaIliIzbor(); }); });
+    connect(m_brisanje, &QPushButton::clicked, this, [this] { app::guarded(this, [this] { brisanje(); }); });
+    connect(m_tiskanje, &QPushButton::clicked, this, [this] { app::guarded(this, [this] { tiskanje(); }); });
+    connect(m_kartica, &QPushButton::clicked, this, [this] { app::guarded(this, [this] { kartica(); }); });
     connect(m_zatvori, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_grid, &QTableView::doubleClicked, this, [this] { runGuarded([this] { izmjenaIliIzbor(); }); });
+    connect(m_grid, &QTableView::doubleClicked, this,
+            [this] { app::guarded(this, [this] { izmjenaIliIzbor(); }); });
     connect(m_grid->horizontalHeader(), &QHeaderView::sectionClicked, this,
-            [this](int section) { runGuarded([this, section] { sortBy(section); }); });
-    connect(m_nazivu, &QLineEdit::textEdited, this, [this] { runGuarded([this] { search(m_nazivu); }); });
-    connect(m_oibu, &QLineEdit::textEdited, this, [this] { runGuarded([this] { search(m_oibu); }); });
-    connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            &TKomitentiForma::syncTableToGrid);
-    connect(m_table, &data::TableObject::currentChanged, this, &TKomitentiForma::syncGridToTable);
-    connect(m_table, &data::TableObject::dataChanged, this, &TKomitentiForma::syncGridToTable);
+            [this](int section) { app::guarded(this, [this, section] { sortBy(section); }); });
+    connect(m_nazivu, &QLineEdit::textEdited, this,
+            [this] { app::guarded(this, [this] { search(m_nazivu); }); });
+    connect(m_oibu, &QLineEdit::textEdited, this, [this] { app::guarded(this, [this] { search(m_oibu); }); });
 
     for (QWidget* w : {static_cast<QWidget*>(m_grid), m_grid->viewport(), static_cast<QWidget*>(m_nazivu),
                        static_cast<QWidget*>(m_oibu)})
         w->installEventFilter(this);
     m_grid->setFocus();
-    syncGridToTable();
 
     app::WindowPlacement::restore(this);
 }
@@ -198,26 +194,17 @@ void TKomitentiForma::done(int result)
             m_table->close();
             tdm->PostaTable->close();
         } catch (const TarvelError& e) {
-            prikaziGresku(this, e);
+            app::handleError(e);
         }
     }
     QDialog::done(result);
-}
-
-void TKomitentiForma::runGuarded(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const TarvelError& e) {
-        prikaziGresku(this, e);
-    }
 }
 
 bool TKomitentiForma::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress) {
         bool handled = false;
-        runGuarded([&] { handled = handleKey(static_cast<QKeyEvent*>(event), watched); });
+        app::guarded(this, [&] { handled = handleKey(static_cast<QKeyEvent*>(event), watched); });
         if (handled)
             return true;
     }
@@ -227,7 +214,7 @@ bool TKomitentiForma::eventFilter(QObject* watched, QEvent* event)
 void TKomitentiForma::keyPressEvent(QKeyEvent* event)
 {
     bool handled = false;
-    runGuarded([&] { handled = handleKey(event, this); });
+    app::guarded(this, [&] { handled = handleKey(event, this); });
     if (!handled)
         QDialog::keyPressEvent(event);
 }
@@ -304,8 +291,8 @@ void TKomitentiForma::brisanje()
     const QString oib = m_table->asString(QStringLiteral("POR_BROJ"));
     const QString naziv = m_table->asString(QStringLiteral("NAZIV_KOM"));
     if (hasInvoices(m_table->database(), m_kind, oib))
-        obavijest(this, t.deleteRefused(naziv));
-    else if (pitanje(this, t.deleteQuestion(naziv)))
+        app::Poruka::inform(this, t.deleteRefused(naziv));
+    else if (app::Poruka::ask(this, t.deleteQuestion(naziv)))
         m_table->remove();
     m_grid->setFocus();
 }
@@ -325,7 +312,7 @@ void TKomitentiForma::tiskanje()
         opci->close();
 
     // The report walks the table object; the grid must not follow it row by row.
-    m_syncing = true;
+    m_binding->setPaused(true);
     m_grid->setUpdatesEnabled(false);
     struct Resume
     {
@@ -333,8 +320,7 @@ void TKomitentiForma::tiskanje()
         ~Resume()
         {
             f->m_grid->setUpdatesEnabled(true);
-            f->m_syncing = false;
-            f->syncGridToTable();
+            f->m_binding->setPaused(false);
         }
     } resume{this};
     TKomitentiUnosReport report(m_table, m_kind, company);
@@ -361,35 +347,6 @@ void TKomitentiForma::sortBy(int section)
     m_table->setSort(nextSort(m_table->sort(), columns[section]));
     m_model->setBoldSection(section);
     m_table->first();
-}
-
-void TKomitentiForma::syncGridToTable()
-{
-    if (m_syncing || !m_table->active())
-        return;
-    m_syncing = true;
-    const int row = m_table->recNo();
-    if (row >= 0) {
-        const QModelIndex index = m_model->index(row, std::max(0, m_grid->currentIndex().column()));
-        m_grid->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
-                                                             QItemSelectionModel::Rows);
-        m_grid->scrollTo(index);
-    } else {
-        m_grid->selectionModel()->clear();
-    }
-    m_syncing = false;
-}
-
-void TKomitentiForma::syncTableToGrid()
-{
-    if (m_syncing || !m_table->active())
-        return;
-    const int row = m_grid->currentIndex().row();
-    if (row < 0 || row == m_table->recNo())
-        return;
-    m_syncing = true;
-    runGuarded([&] { m_table->moveTo(row); });
-    m_syncing = false;
 }
 
 } // namespace tarvel::receivables

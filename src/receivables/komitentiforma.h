@@ -10,6 +10,10 @@ class QLineEdit;
 class QPushButton;
 class QTableView;
 
+namespace tarvel::app {
+class GridBinding;
+}
+
 namespace tarvel::data {
 class TableObject;
 }
@@ -67,9 +71,6 @@ private:
     void kartica();
     void search(QLineEdit* box);
     void sortBy(int section);
-    void syncGridToTable();
-    void syncTableToGrid();
-    void runGuarded(const std::function<void()>& action);
 
     Mode m_mode;
     PartyKind m_kind;
@@ -77,7 +78,7 @@ private:
     KomitentiModel* m_model = nullptr;
     PartyChoice m_choice;
     CardOpener m_cardOpener;
-    bool m_syncing = false;
+    app::GridBinding* m_binding = nullptr;
     bool m_closed = false;
 
     QTableView* m_grid = nullptr;

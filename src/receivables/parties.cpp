@@ -1,9 +1,10 @@
 #include "receivables/parties.h"
 
+#include "app/errorhandler.h"
+#include "app/poruka.h"
 #include "core/errors.h"
 #include "data/tdm.h"
 #include "receivables/komitentiforma.h"
-#include "receivables/partydialogs.h"
 
 #include <QLabel>
 
@@ -106,7 +107,7 @@ PartyChoice PrijavaOperatera(QWidget* mainWindow, QLabel* operatorLabel)
             operatorLabel->setText(tdm()->operatorLabelText);
         Q_EMIT tdm()->sharedValuesChanged();
     } catch (const TarvelError& e) {
-        prikaziGresku(mainWindow, e);
+        app::handleError(e);
     }
     return choice;
 }
@@ -118,7 +119,7 @@ PartyChoice IzaberiOperateraZaPrijavu(QWidget* mainWindow)
         PartyTableScope scope(QStringLiteral("KOMINT"));
         return TKomitentiForma::izaberi(mainWindow, position);
     } catch (const TarvelError& e) {
-        prikaziGresku(mainWindow, e);
+        app::handleError(e);
     }
     return {};
 }
@@ -130,7 +131,7 @@ void KupciIKartice(QWidget* mainWindow)
     try {
         openRegister(mainWindow, QStringLiteral("KUPCI"), QStringLiteral("Evidencija kupaca"));
     } catch (const TarvelError& e) {
-        prikaziGresku(mainWindow, e);
+        app::handleError(e);
     }
 }
 
@@ -139,7 +140,7 @@ void Operateri(QWidget* mainWindow)
     try {
         openRegister(mainWindow, QStringLiteral("KOMINT"), QStringLiteral("Operateri"));
     } catch (const TarvelError& e) {
-        prikaziGresku(mainWindow, e);
+        app::handleError(e);
     }
 }
 
@@ -155,7 +156,7 @@ PartyChoice IzaberiKomitenta(QWidget* owner, const QString& tableName, const QSt
         PartyTableScope scope(tableName);
         return TKomitentiForma::izaberi(owner, positionOib, newEnabled);
     } catch (const TarvelError& e) {
-        prikaziGresku(owner, e);
+        app::handleError(e);
     }
     return {};
 }

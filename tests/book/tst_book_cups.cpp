@@ -1,11 +1,11 @@
 // The invoice receipt through a real cupsd: the receipt printer's raw queue passes the bytes unchanged
 // to the printer, in one job with the receipt's title, and the page printer is the selected (and
 // default) one again.
-#include "app/printerselect.h"
 #include "bookfixture.h"
 #include "core/errors.h"
 #include "cupsserver.h"
 #include "invoicing/receiptjob.h"
+#include "util/printers.h"
 
 #include <QApplication>
 #include <QPrinterInfo>
@@ -31,7 +31,7 @@ private Q_SLOTS:
         QVERIFY(m_cups.addQueue(QStringLiteral("Uredski"), QStringLiteral("file:///dev/null")));
         QVERIFY(m_cups.addRawSocketQueue(QStringLiteral("Blagajna")));
         QVERIFY(QPrinterInfo::availablePrinterNames().contains(QStringLiteral("Blagajna")));
-        QVERIFY(app::PrinterSelect(QStringLiteral("Uredski")));
+        QVERIFY(util::PrinterSelect(QStringLiteral("Uredski")));
         QVERIFY(m_cups.defaultPrinter().endsWith(QStringLiteral(": Uredski")));
     }
     void cleanupTestCase()
@@ -73,7 +73,7 @@ private Q_SLOTS:
 
         // nothing went to the page printer, which is selected and the default again
         QVERIFY(m_cups.jobs(QStringLiteral("Uredski")).isEmpty());
-        QCOMPARE(app::currentPrinterName(), QStringLiteral("Uredski"));
+        QCOMPARE(util::currentPrinterName(), QStringLiteral("Uredski"));
         QVERIFY(m_cups.defaultPrinter().endsWith(QStringLiteral(": Uredski")));
     }
 
@@ -86,7 +86,7 @@ private Q_SLOTS:
         const int before = int(m_cups.jobs(QStringLiteral("Uredski")).size());
         QVERIFY_THROWS_EXCEPTION(TarvelError, ispisiRacun40(*fx.dm, QStringLiteral("KOMINT")));
         QCOMPARE(int(m_cups.jobs(QStringLiteral("Uredski")).size()), before);
-        QCOMPARE(app::currentPrinterName(), QStringLiteral("Uredski"));
+        QCOMPARE(util::currentPrinterName(), QStringLiteral("Uredski"));
     }
 };
 

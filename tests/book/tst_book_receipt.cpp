@@ -1,6 +1,7 @@
 // The receipt print job on the data module's rows: what reaches the sink, in which job, on which
 // printer, and the printer switch around it.
 #include "bookfixture.h"
+#include "core/codepage.h"
 #include "core/errors.h"
 #include "invoicing/receiptjob.h"
 

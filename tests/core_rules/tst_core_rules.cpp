@@ -1,4 +1,5 @@
 #include "core/cipher.h"
+#include "core/codepage.h"
 #include "core/errors.h"
 #include "core/oib.h"
 

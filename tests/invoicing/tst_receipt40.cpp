@@ -1,4 +1,5 @@
 #include "core/cipher.h"
+#include "core/codepage.h"
 #include "invoicing/receipt40.h"
 
 #include <QRegularExpression>

@@ -1,3 +1,4 @@
+#include "app/grid.h"
 #include "app/idlewatcher.h"
 #include "core/cipher.h"
 #include "fixture.h"
@@ -8,7 +9,6 @@
 #include "master/opcamemoforma.h"
 #include "master/poruke.h"
 #include "master/postaforma.h"
-#include "master/ui.h"
 #include "reports/preview.h"
 
 #include <QAbstractItemModelTester>

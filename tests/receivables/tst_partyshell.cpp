@@ -1,11 +1,11 @@
 // The party register reached from the real main window, wired the way the program wires it.
-#include "app/osnovnaforma.h"
 #include "app/poruka.h"
 #include "master/opcaforma.h"
 #include "partyfixture.h"
 #include "receivables/komitentiforma.h"
 #include "receivables/komitentimodel.h"
 #include "receivables/parties.h"
+#include "shell/osnovnaforma.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -20,14 +20,14 @@ namespace {
 const QString Ana = QStringLiteral("12345678903");
 const QString Ivo = QStringLiteral("98765432106");
 
-void wire(app::TOsnovnaForma& w)
+void wire(shell::TOsnovnaForma& w)
 {
     w.setOperatorChooser([](QWidget* owner) {
         const PartyChoice c = IzaberiOperateraZaPrijavu(owner);
-        return app::IzabraniKomitent{c.oib, c.naziv};
+        return shell::IzabraniKomitent{c.oib, c.naziv};
     });
-    w.setOpener(app::Ekran::Kupci, KupciIKartice);
-    w.setOpener(app::Ekran::Operateri, Operateri);
+    w.setOpener(shell::Ekran::Kupci, KupciIKartice);
+    w.setOpener(shell::Ekran::Operateri, Operateri);
     master::TOpcaForma::setOperatorRegister([](QWidget* owner) { return IzborOperatera(owner).oib; });
 }
 
@@ -46,7 +46,7 @@ class TestPartyShell : public QObject
     Q_OBJECT
     std::unique_ptr<PartyDb> db;
     std::unique_ptr<app::Poruka::Script> script;
-    std::unique_ptr<app::TOsnovnaForma> w;
+    std::unique_ptr<shell::TOsnovnaForma> w;
 
     QString storedOperator() { return db->column(QStringLiteral("OPCI"), QStringLiteral("OIB_OP")).value(0); }
 
@@ -68,7 +68,7 @@ private Q_SLOTS:
         opci->post();
         db->tdm->readSharedValues();
         opci->close();
-        w = std::make_unique<app::TOsnovnaForma>();
+        w = std::make_unique<shell::TOsnovnaForma>();
         wire(*w);
         w->applySharedValues();
         w->show();

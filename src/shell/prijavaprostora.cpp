@@ -1,4 +1,4 @@
-#include "app/prijavaprostora.h"
+#include "shell/prijavaprostora.h"
 
 #include "app/poruka.h"
 #include "data/tdm.h"
@@ -8,7 +8,7 @@
 
 #include <QGuiApplication>
 
-namespace tarvel::app {
+namespace tarvel::shell {
 
 namespace {
 
@@ -32,7 +32,7 @@ public:
             --m_cursors;
         }
     }
-    void obavijest(const QString& tekst) override { Poruka::inform(m_owner, tekst); }
+    void obavijest(const QString& tekst) override { app::Poruka::inform(m_owner, tekst); }
 
 private:
     QWidget* m_owner;
@@ -56,4 +56,4 @@ void prijaviProstorSaZaslona(master::TOpcaForma& screen)
         throw *ishod.greska;
 }
 
-} // namespace tarvel::app
+} // namespace tarvel::shell

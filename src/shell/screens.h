@@ -1,6 +1,6 @@
 #pragma once
 
-namespace tarvel::app {
+namespace tarvel::shell {
 
 class TOsnovnaForma;
 
@@ -11,4 +11,4 @@ class TOsnovnaForma;
 // and the button or menu item becomes available.
 void installScreens(TOsnovnaForma& w);
 
-} // namespace tarvel::app
+} // namespace tarvel::shell

@@ -1,11 +1,11 @@
-#include "app/osnovnaforma.h"
+#include "../app/fixture.h"
 #include "app/poruka.h"
-#include "app/probe.h"
-#include "app/screens.h"
 #include "core/paths.h"
 #include "data/tdm.h"
-#include "fixture.h"
 #include "master/opcaforma.h"
+#include "shell/osnovnaforma.h"
+#include "shell/probe.h"
+#include "shell/screens.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,6 +17,7 @@
 
 using namespace tarvel;
 using namespace tarvel::app;
+using namespace tarvel::shell;
 
 // The company screen's "Registriraj u PU - F12" as the program wires it.
 class TestPrijavaProstora : public QObject

@@ -6,7 +6,7 @@
 class QLockFile;
 class QLocalServer;
 
-namespace tarvel::app {
+namespace tarvel::shell {
 
 // One running copy per program folder and user. The first copy holds a lock file and listens on a
 // local socket; a later copy finds the lock, asks the first one to come forward and ends.
@@ -37,4 +37,4 @@ private:
 // activates it.
 void bringForward(class QWidget* window);
 
-} // namespace tarvel::app
+} // namespace tarvel::shell

@@ -1,9 +1,9 @@
-#include "app/osnovnaforma.h"
+#include "../app/fixture.h"
 #include "app/poruka.h"
-#include "app/uvozbaze.h"
 #include "core/paths.h"
 #include "data/tdm.h"
-#include "fixture.h"
+#include "shell/osnovnaforma.h"
+#include "shell/uvozbaze.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -14,6 +14,7 @@
 
 using namespace tarvel;
 using namespace tarvel::app;
+using namespace tarvel::shell;
 
 namespace {
 

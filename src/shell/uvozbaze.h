@@ -5,7 +5,7 @@
 
 class QWidget;
 
-namespace tarvel::app {
+namespace tarvel::shell {
 
 class TOsnovnaForma;
 
@@ -24,4 +24,4 @@ void pokreniIzIzbornika(TOsnovnaForma& window);
 void setFileChooser(std::function<QString(QWidget* owner)> chooser);
 
 } // namespace uvoz
-} // namespace tarvel::app
+} // namespace tarvel::shell

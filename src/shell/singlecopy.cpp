@@ -1,4 +1,4 @@
-#include "app/singlecopy.h"
+#include "shell/singlecopy.h"
 
 #include "core/paths.h"
 
@@ -14,7 +14,7 @@
 #include <QThread>
 #include <QWidget>
 
-namespace tarvel::app {
+namespace tarvel::shell {
 
 namespace {
 QString defaultKey()
@@ -99,4 +99,4 @@ void bringForward(QWidget* window)
     window->activateWindow();
 }
 
-} // namespace tarvel::app
+} // namespace tarvel::shell

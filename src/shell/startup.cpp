@@ -1,11 +1,11 @@
-#include "app/startup.h"
+#include "shell/startup.h"
 
 #include "core/paths.h"
 
 #include <QDir>
 #include <QLocale>
 
-namespace tarvel::app {
+namespace tarvel::shell {
 
 void fixFormats()
 {
@@ -24,4 +24,4 @@ bool createWorkingFolders()
     return ok;
 }
 
-} // namespace tarvel::app
+} // namespace tarvel::shell

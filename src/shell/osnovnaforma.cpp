@@ -1,4 +1,4 @@
-#include "app/osnovnaforma.h"
+#include "shell/osnovnaforma.h"
 
 #include "app/errorhandler.h"
 #include "app/idlewatcher.h"
@@ -6,11 +6,11 @@
 #include "app/oforma.h"
 #include "app/placement.h"
 #include "app/poruka.h"
-#include "app/probe.h"
-#include "app/uvozbaze.h"
 #include "core/clock.h"
 #include "core/format.h"
 #include "data/tdm.h"
+#include "shell/probe.h"
+#include "shell/uvozbaze.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -26,8 +26,16 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace tarvel::app {
+namespace tarvel::shell {
 
+using app::handleError;
+using app::IdleWatcher;
+using app::Ikona;
+using app::ikona;
+using app::Poruka;
+using app::slika;
+using app::TOForma;
+using app::WindowPlacement;
 using data::TDM;
 
 const QString TOsnovnaForma::MakerNotice = QStringLiteral("Tarvel d.o.o. - www.tarvel.hr");
@@ -71,7 +79,7 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
-        paintBackground(p, rect());
+        app::paintBackground(p, rect());
     }
 };
 
@@ -575,4 +583,4 @@ bool TOsnovnaForma::eventFilter(QObject* watched, QEvent* event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-} // namespace tarvel::app
+} // namespace tarvel::shell

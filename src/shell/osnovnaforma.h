@@ -11,7 +11,7 @@ class QMenu;
 class QProgressBar;
 class QToolButton;
 
-namespace tarvel::app {
+namespace tarvel::shell {
 
 class ReachabilityProbe;
 
@@ -130,4 +130,4 @@ private:
     bool m_placementRestored = false;
 };
 
-} // namespace tarvel::app
+} // namespace tarvel::shell

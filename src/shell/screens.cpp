@@ -1,16 +1,16 @@
-#include "app/screens.h"
+#include "shell/screens.h"
 
-#include "app/osnovnaforma.h"
-#include "app/prijavaprostora.h"
 #include "invoicing/formaracuna.h"
 #include "master/master.h"
 #include "master/opcaforma.h"
 #include "receivables/parties.h"
+#include "shell/osnovnaforma.h"
+#include "shell/prijavaprostora.h"
 
 #include <QLabel>
 #include <QTimer>
 
-namespace tarvel::app {
+namespace tarvel::shell {
 
 void installScreens(TOsnovnaForma& w)
 {
@@ -38,4 +38,4 @@ void installScreens(TOsnovnaForma& w)
     master::TOpcaForma::setPremisesRegistration(prijaviProstorSaZaslona);
 }
 
-} // namespace tarvel::app
+} // namespace tarvel::shell

@@ -5,7 +5,7 @@
 
 class QTcpSocket;
 
-namespace tarvel::app {
+namespace tarvel::shell {
 
 // One TCP connect to the probe host, without blocking: finished(true) once connected,
 // finished(false) on any failure or when the connect takes longer than the time-out.
@@ -38,4 +38,4 @@ struct ProbeTarget
     static ProbeTarget fromSettings();
 };
 
-} // namespace tarvel::app
+} // namespace tarvel::shell

@@ -1,14 +1,14 @@
+#include "../app/fixture.h"
 #include "app/idlewatcher.h"
-#include "app/osnovnaforma.h"
 #include "app/placement.h"
 #include "app/poruka.h"
-#include "app/startup.h"
 #include "core/clock.h"
 #include "core/errors.h"
 #include "core/paths.h"
 #include "data/store.h"
 #include "data/tdm.h"
-#include "fixture.h"
+#include "shell/osnovnaforma.h"
+#include "shell/startup.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,6 +25,7 @@
 
 using namespace tarvel;
 using namespace tarvel::app;
+using namespace tarvel::shell;
 using data::TDM;
 
 namespace {

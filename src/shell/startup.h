@@ -2,10 +2,7 @@
 
 #include <QString>
 
-namespace tarvel::app {
-
-// The program's title (task bar, standard error box); window captions stay as each window has them.
-inline const QString ApplicationTitle = QStringLiteral("OPZ-STAT-1 evidencija računa");
+namespace tarvel::shell {
 
 // The program's fixed number and date conventions, whatever the system's regional settings:
 // ',' decimal and '.' thousands separator, dates "dd.MM.yyyy", times "HH:mm:ss".
@@ -15,4 +12,4 @@ void fixFormats();
 // Returns false when one of them could not be made.
 bool createWorkingFolders();
 
-} // namespace tarvel::app
+} // namespace tarvel::shell

@@ -1,12 +1,12 @@
 #include "app/errorhandler.h"
 #include "app/oforma.h"
-#include "app/osnovnaforma.h"
 #include "app/placement.h"
-#include "app/screens.h"
-#include "app/singlecopy.h"
-#include "app/startup.h"
-#include "app/uvozbaze.h"
 #include "data/tdm.h"
+#include "shell/osnovnaforma.h"
+#include "shell/screens.h"
+#include "shell/singlecopy.h"
+#include "shell/startup.h"
+#include "shell/uvozbaze.h"
 
 #include <QScreen>
 
@@ -15,21 +15,21 @@ int main(int argc, char** argv)
     using namespace tarvel;
     app::TarvelApplication application(argc, argv);
 
-    app::SingleCopy single;
+    shell::SingleCopy single;
     if (!single.claim())
         return 0; // the other copy has been brought forward
 
-    app::fixFormats();
-    app::createWorkingFolders();
+    shell::fixFormats();
+    shell::createWorkingFolders();
 
-    app::TOsnovnaForma window;
-    QObject::connect(&single, &app::SingleCopy::activationRequested, &window,
-                     [&window] { app::bringForward(&window); });
-    app::installScreens(window);
+    shell::TOsnovnaForma window;
+    QObject::connect(&single, &shell::SingleCopy::activationRequested, &window,
+                     [&window] { shell::bringForward(&window); });
+    shell::installScreens(window);
 
     data::TDM dm;
     window.attachDataModule();
-    app::uvoz::pokreniPriPrvomStartu(window);
+    shell::uvoz::pokreniPriPrvomStartu(window);
     try {
         dm.create();
     } catch (const std::exception& e) {

@@ -1,18 +1,18 @@
-#include "app/uvozbaze.h"
+#include "shell/uvozbaze.h"
 
 #include "app/errorhandler.h"
-#include "app/osnovnaforma.h"
 #include "app/poruka.h"
 #include "core/paths.h"
 #include "data/access/mdbimport.h"
 #include "data/schema.h"
 #include "data/tdm.h"
+#include "shell/osnovnaforma.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 
-namespace tarvel::app::uvoz {
+namespace tarvel::shell::uvoz {
 
 namespace {
 
@@ -52,11 +52,11 @@ void pokreniPriPrvomStartu(TOsnovnaForma& window)
         QApplication::restoreOverrideCursor();
         window.showProgress(0, 0, QString());
         if (result)
-            Poruka::inform(&window, result->summary());
+            app::Poruka::inform(&window, result->summary());
     } catch (const std::exception& e) {
         QApplication::restoreOverrideCursor();
         window.showProgress(0, 0, QString());
-        handleError(e);
+        app::handleError(e);
     }
 }
 
@@ -72,8 +72,8 @@ void pokreniIzIzbornika(TOsnovnaForma& window)
                                                             QStringLiteral("Access baza (*.mdb *.MDB)"));
     if (file.isEmpty())
         return;
-    if (!Poruka::ask(&window, QStringLiteral("Uvozite podatke iz datoteke %1 u praznu bazu podataka ?")
-                                  .arg(QDir::toNativeSeparators(file))))
+    if (!app::Poruka::ask(&window, QStringLiteral("Uvozite podatke iz datoteke %1 u praznu bazu podataka ?")
+                                       .arg(QDir::toNativeSeparators(file))))
         return;
     // The import writes under the table objects: none of them may hold a cursor meanwhile.
     for (data::TableObject* t : dm->tables())
@@ -86,12 +86,12 @@ void pokreniIzIzbornika(TOsnovnaForma& window)
         window.showProgress(0, 0, QString());
         dm->readSharedValues();
         window.applySharedValues();
-        Poruka::inform(&window, result.summary());
+        app::Poruka::inform(&window, result.summary());
     } catch (const std::exception& e) {
         QApplication::restoreOverrideCursor();
         window.showProgress(0, 0, QString());
-        handleError(e);
+        app::handleError(e);
     }
 }
 
-} // namespace tarvel::app::uvoz
+} // namespace tarvel::shell::uvoz

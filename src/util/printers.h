@@ -1,8 +1,13 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
-namespace tarvel::app {
+// The workstation's printers through CUPS; no window involved, so logic (the receipt job) uses them too.
+namespace tarvel::util {
+
+// The installed printers ("name" or "name/instance"), as the print dialog lists them.
+QStringList installedPrinters();
 
 // The program's current printer: print jobs that name no printer go to it. At start the
 // workstation's default printer.
@@ -13,4 +18,4 @@ QString currentPrinterName();
 // Returns false when the default could not be written.
 bool PrinterSelect(const QString& name);
 
-} // namespace tarvel::app
+} // namespace tarvel::util

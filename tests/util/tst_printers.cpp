@@ -1,4 +1,4 @@
-#include "app/printerselect.h"
+#include "util/printers.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,10 +9,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-using namespace tarvel::app;
+using namespace tarvel::util;
 
 // PrinterSelect against a real cupsd on 127.0.0.1 with two raw queues, started and stopped here.
-class TstPrinterSelect : public QObject
+class TstPrinters : public QObject
 {
     Q_OBJECT
     QTemporaryDir dir;
@@ -121,5 +121,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TstPrinterSelect)
-#include "tst_printerselect.moc"
+QTEST_MAIN(TstPrinters)
+#include "tst_printers.moc"

@@ -1,11 +1,11 @@
-#include "app/probe.h"
+#include "shell/probe.h"
 
 #include "core/paths.h"
 
 #include <QSettings>
 #include <QTcpSocket>
 
-namespace tarvel::app {
+namespace tarvel::shell {
 
 ReachabilityProbe::ReachabilityProbe(QObject* parent) : QObject(parent)
 {
@@ -60,4 +60,4 @@ ProbeTarget ProbeTarget::fromSettings()
     return t;
 }
 
-} // namespace tarvel::app
+} // namespace tarvel::shell
