@@ -1,16 +1,26 @@
-// The ledger journal on the benchmark database (500,000 entries): the spreadsheet export of the whole
-// ledger beside a minimal libxlsxwriter program writing the same values from memory, and its memory as
-// the rows grow. Prints each figure beside its target and exits with 1 when one is missed.
+// The ledger journal on the benchmark database (500,000 entries): the journal opening on its newest
+// entry and each filter change, the open items of all customers beside one equivalent SQL aggregate run
+// by the sqlite3 command line on the same file, and the spreadsheet export of the whole ledger beside a
+// minimal libxlsxwriter program writing the same values from memory, with its memory as the rows grow.
+// Prints each figure beside its target and exits with 1 when one is missed.
 #include "benchdb.h"
+#include "core/clock.h"
 #include "core/errors.h"
 #include "core/paths.h"
 #include "data/journal.h"
 #include "data/tdm.h"
 #include "receivables/dnevnik.h"
+#include "receivables/dnevnikforma.h"
+#include "receivables/otvorene.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QProcess>
+#include <QSettings>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <string>
@@ -129,12 +139,35 @@ void minimalWrite(const char* file, const std::vector<std::vector<Cell>>& rows, 
     workbook_close(wb);
 }
 
+// The journal's window until its newest entry is the grid's current, painted row.
+double openJournal()
+{
+    QElapsedTimer t;
+    t.start();
+    TDnevnikForma f;
+    f.show();
+    QApplication::processEvents();
+    auto* grid = f.findChild<QTableView*>(QStringLiteral("grid"));
+    const bool onLast = grid->currentIndex().row() == f.table()->recordCount() - 1;
+    const double ms = t.nsecsElapsed() / 1e6;
+    return onLast ? ms : 1e9;
+}
+
+// The same question as the open items, answered by the store alone: every charge with a due date less
+// the payments of its document, by customer and due date.
+const char* AggregateSql =
+    "SELECT c.POR_BROJ, c.BROJ_DOK, c.DAT_DOKUM, c.DAT_DOSP, c.POTRAZUJE - COALESCE(p.D, 0) "
+    "FROM PROMETNA c LEFT JOIN (SELECT POR_BROJ, BROJ_DOK, SUM(DUGUJE) AS D FROM PROMETNA WHERE VK = 'N' "
+    "GROUP BY POR_BROJ, BROJ_DOK) p ON p.POR_BROJ = c.POR_BROJ AND p.BROJ_DOK = c.BROJ_DOK "
+    "WHERE c.VK = 'Z' AND c.DAT_DOSP IS NOT NULL ORDER BY c.POR_BROJ, c.DAT_DOSP;";
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QTemporaryDir temp;
+    QTemporaryDir temp, settings;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : temp.path();
     bool ok = true;
     try {
@@ -145,6 +178,57 @@ int main(int argc, char** argv)
         QSqlDatabase& db = tdm.connection();
         QTemporaryDir out;
         QElapsedTimer t;
+
+        double worstOpen = 0;
+        for (int i = 0; i < 3; ++i)
+            worstOpen = std::max(worstOpen, openJournal());
+        ok &= report("journal opened on its newest entry (worst of 3)", worstOpen, 300, "ms");
+        {
+            TDnevnikForma f;
+            f.show();
+            QApplication::processEvents();
+            auto* oib = f.findChild<QLineEdit*>(QStringLiteral("oib"));
+            auto* vk = f.findChild<QComboBox*>(QStringLiteral("vk"));
+            auto* dokumOd = f.findChild<QLineEdit*>(QStringLiteral("dokumOd"));
+            auto* dospDo = f.findChild<QLineEdit*>(QStringLiteral("dospDo"));
+            const std::pair<const char*, std::function<void()>> changes[] = {
+                {"filter: OIB prefix \"1000001\"", [&] { oib->setText(QStringLiteral("1000001")); }},
+                {"filter: kind N", [&] { vk->setCurrentText(QStringLiteral("N")); }},
+                {"filter: document date from 01.06.2021",
+                 [&] { dokumOd->setText(QStringLiteral("01.06.2021")); }},
+                {"filter: due date to 31.12.2021", [&] { dospDo->setText(QStringLiteral("31.12.2021")); }},
+                {"filter: OIB box emptied", [&] { oib->clear(); }},
+                {"filter: all kinds again", [&] { vk->setCurrentText(QStringLiteral("Sve")); }},
+                {"filter: dates emptied (whole ledger)",
+                 [&] {
+                     dokumOd->clear();
+                     dospDo->clear();
+                 }},
+            };
+            for (const auto& [what, change] : changes) {
+                t.restart();
+                change();
+                QApplication::processEvents();
+                const double ms = t.nsecsElapsed() / 1e6;
+                std::printf("    %-48s %8d rows\n", what, f.table()->recordCount());
+                ok &= report("      shown in", ms, 200, "ms");
+            }
+        }
+
+        t.restart();
+        const auto items = PopuniOtvorene(db, graniceOtvorenih({}, Clock::today()));
+        const double openItemsMs = t.nsecsElapsed() / 1e6;
+        QProcess sqlite;
+        t.restart();
+        sqlite.start(QStringLiteral("sqlite3"), {Paths::databaseFile(), QString::fromLatin1(AggregateSql)});
+        sqlite.waitForFinished(-1);
+        const double aggregateMs = t.nsecsElapsed() / 1e6;
+        const qsizetype aggregateRows = sqlite.readAllStandardOutput().count('\n');
+        std::printf("open items of all customers into OTVORENE: %.0f ms (%lld open of %lld charges)\n",
+                    openItemsMs, qlonglong(items.size()), qlonglong(aggregateRows));
+        std::printf("one equivalent SQL aggregate by the sqlite3 command line:  %.0f ms\n", aggregateMs);
+        ok &= sqlite.exitCode() == 0;
+        ok &= report("open items / SQL aggregate", openItemsMs / aggregateMs, 3, "x");
 
         // Memory as the rows grow: a fifth of the ledger, then all of it; the peak must not follow.
         DnevnikGranice fifth;

@@ -6,7 +6,7 @@
 #include "app/poruka.h"
 #include "core/cipher.h"
 #include "core/clock.h"
-#include "data/store.h"
+#include "data/lookups.h"
 #include "data/tdm.h"
 #include "fiscal/certreport.h"
 #include "fiscal/fiskalnostanje.h"
@@ -14,6 +14,7 @@
 #include "invoicing/entryservices.h"
 #include "invoicing/formaracunaunos.h"
 #include "invoicing/invoiceentry.h"
+#include "invoicing/ispisracuna.h"
 #include "invoicing/receiptjob.h"
 #include "reports/layouts/invoicelayouts.h"
 #include "reports/preview.h"
@@ -334,10 +335,7 @@ bool TFormaRacuna::hasCurrent() const
 
 bool TFormaRacuna::certificateNamed() const
 {
-    return !data::scalar(m_dm->connection(), QStringLiteral("SELECT IME_CERT FROM OPCI LIMIT 1"))
-                .toString()
-                .trimmed()
-                .isEmpty();
+    return !data::companyValue(m_dm->connection(), QStringLiteral("IME_CERT")).toString().trimmed().isEmpty();
 }
 
 void TFormaRacuna::primijeniFilter()
@@ -545,30 +543,15 @@ void TFormaRacuna::tiskaj()
         app::Poruka::inform(this,
                             QStringLiteral("Račun nije fiskaliziran! Prije ispisa i predaje kupcu obvezna je "
                                            "fiskalizacija u Poreznu upravu"));
-    const QString ispis = opci->asString(QStringLiteral("ISPIS")).trimmed();
-    if (ispis == QLatin1String("40")) {
+    const IzgledRacuna izgled = izgledRacuna(opci->asString(QStringLiteral("ISPIS")), m_customer,
+                                             opci->asString(QStringLiteral("OIB")));
+    if (izgled == IzgledRacuna::Traka40) {
         ispisiRacun40(*m_dm, partyTableName());
         return;
     }
-    const reports::RacunZaIspis podaci = reports::RacunZaIspis::izModula(*m_dm, partyTableName(), m_customer);
-    if (ispis == QLatin1String("A5")) {
-        if (m_customer) {
-            reports::TPrTiskanjeRacunaA5NovaReport layout(podaci, opci);
-            reports::showPreview(layout, this);
-        } else {
-            reports::TTiskanjeKarticeA5Report layout(podaci);
-            reports::showPreview(layout, this);
-        }
-        return;
-    }
-    if (opci->asString(QStringLiteral("OIB")).trimmed() ==
-        QLatin1String(reports::TPrTiskanjeDolnikReport::DolnikOib)) {
-        reports::TPrTiskanjeDolnikReport layout(podaci);
-        reports::showPreview(layout, this);
-    } else {
-        reports::TFormaTiskanjeKarticeReport layout(podaci, opci);
-        reports::showPreview(layout, this);
-    }
+    const std::unique_ptr<reports::Report> layout =
+        izgledZaRacun(*m_dm, partyTableName(), m_customer, izgled);
+    reports::showPreview(*layout, this);
 }
 
 void TFormaRacuna::posaljiEmail()
@@ -583,9 +566,8 @@ void TFormaRacuna::posaljiEmail()
                                      "kupcu !"));
         return;
     }
-    const QString ispis = data::scalar(m_dm->connection(), QStringLiteral("SELECT ISPIS FROM OPCI LIMIT 1"))
-                              .toString()
-                              .trimmed();
+    const QString ispis =
+        data::companyValue(m_dm->connection(), QStringLiteral("ISPIS")).toString().trimmed();
     if (ispis != QLatin1String("A4") && ispis != QLatin1String("A5")) {
         app::Poruka::inform(this, QStringLiteral("Račun se e-mailom šalje samo kad je ispis na A4 ili A5."));
         return;

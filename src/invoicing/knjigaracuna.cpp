@@ -4,12 +4,13 @@
 #include "core/errors.h"
 #include "core/format.h"
 #include "core/paths.h"
+#include "data/lookups.h"
 #include "data/schema.h"
 #include "data/store.h"
 #include "data/tdm.h"
 #include "invoicing/invoiceentry.h"
 #include "invoicing/invoicerules.h"
-#include "reports/layouts/invoicelayouts.h"
+#include "invoicing/ispisracuna.h"
 #include "util/reportexport.h"
 #include "util/sendmail.h"
 
@@ -108,10 +109,7 @@ std::optional<data::Filter> filterKnjige(const QString& naziv, const QString& oi
 
 bool imaNefiskaliziranih(data::TDM& dm)
 {
-    return data::scalar(dm.connection(),
-                        QStringLiteral("SELECT 1 FROM FISKAL WHERE trim(coalesce(JIR, '')) = '' AND "
-                                       "substr(ltrim(coalesce(NAC_PLAC, '')), 1, 1) <> 'T' LIMIT 1"))
-        .isValid();
+    return data::unfiscalizedInvoiceExists(dm.connection());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -238,15 +236,12 @@ PrimateljRacuna primateljRacuna(data::TDM& dm, const QString& partyTable)
     p.naziv = dm.FiskalTable->asString(QStringLiteral("NAZIV")).trimmed();
     if (oibKup.isEmpty() || (partyTable != QLatin1String("KUPCI") && partyTable != QLatin1String("KOMINT")))
         return p;
-    const QVector<QVector<QVariant>> rows = data::readRows(
-        dm.connection(),
-        QStringLiteral("SELECT FNAZIV, NAZIV_KOM FROM %1 WHERE POR_BROJ = ? LIMIT 1").arg(partyTable),
-        {oibKup});
-    if (rows.isEmpty())
+    const std::optional<QVariantMap> row = data::partyByOib(dm.connection(), partyTable, oibKup);
+    if (!row)
         return p;
     p.nadjen = true;
-    p.adresa = rows[0].value(0).toString().trimmed();
-    p.naziv = rows[0].value(1).toString().trimmed();
+    p.adresa = row->value(QStringLiteral("FNAZIV")).toString().trimmed();
+    p.naziv = row->value(QStringLiteral("NAZIV_KOM")).toString().trimmed();
     return p;
 }
 
@@ -257,14 +252,11 @@ bool PosaljiJednog(data::TDM& dm, const QString& partyTable, bool customerMode, 
     if (ispis != QLatin1String("A4") && ispis != QLatin1String("A5"))
         return false;
     const QString file = Paths::file(QStringLiteral("xml/RACUN.PDF"));
-    const reports::RacunZaIspis podaci = reports::RacunZaIspis::izModula(dm, partyTable, customerMode);
-    if (ispis == QLatin1String("A4")) {
-        reports::TFormaTiskanjeKarticeReport layout(podaci, opci);
-        util::ReportExport(layout, file);
-    } else {
-        reports::TTiskanjeKarticeA5Report layout(podaci);
-        util::ReportExport(layout, file);
-    }
+    // The invoice as it prints.
+    const std::unique_ptr<reports::Report> layout =
+        izgledZaRacun(dm, partyTable, customerMode,
+                      izgledRacuna(ispis, customerMode, opci->asString(QStringLiteral("OIB"))));
+    util::ReportExport(*layout, file);
     const QString brRac = dm.FiskalTable->asString(QStringLiteral("BR_RAC"));
     util::SendMail(util::MailAccount::fromCompany(*opci), QStringLiteral("Dostava racuna"),
                    QStringLiteral("Nas racun br. ") + brRac +

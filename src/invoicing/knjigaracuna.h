@@ -64,8 +64,8 @@ struct PrimateljRacuna
 };
 PrimateljRacuna primateljRacuna(data::TDM& dm, const QString& partyTable);
 
-// The invoice as "RACUN.PDF" in the xml folder by the print size (A4: the standard layout, A5: the
-// companion A5 layout) and one message to the customer. Print size "40" sends nothing and returns false.
+// The invoice as "RACUN.PDF" in the xml folder, in the layout it prints in (izgledRacuna), and one
+// message to the customer. Only print sizes "A4" and "A5" are sent; otherwise it returns false.
 bool PosaljiJednog(data::TDM& dm, const QString& partyTable, bool customerMode, const PrimateljRacuna& komu);
 
 // The invoices recorded today (DATUM), in AUTOKEY order, for the day's log.

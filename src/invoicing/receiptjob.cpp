@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "data/access/companion.h"
+#include "data/lookups.h"
 #include "data/store.h"
 #include "data/tdm.h"
 #include "invoicing/invoiceentry.h"
@@ -176,16 +177,10 @@ PrinterControl printerControlFor(const QString& pathMje)
 
 std::optional<QString> partyName(data::TDM& dm, const QString& partyTable, const QString& oib)
 {
-    if (partyTable != QLatin1String("KUPCI") && partyTable != QLatin1String("KOMINT"))
-        throw TarvelError(ErrorKind::Other, QStringLiteral("Nepoznata tablica komitenata: ") + partyTable);
-    if (oib.isEmpty())
+    const std::optional<QVariantMap> row = data::partyByOib(dm.connection(), partyTable, oib);
+    if (!row)
         return std::nullopt;
-    const QVector<QVector<QVariant>> rows = data::readRows(
-        dm.connection(),
-        QStringLiteral("SELECT NAZIV_KOM FROM %1 WHERE POR_BROJ = ? LIMIT 1").arg(partyTable), {oib});
-    if (rows.isEmpty())
-        return std::nullopt;
-    return rows.first().value(0).toString();
+    return row->value(QStringLiteral("NAZIV_KOM")).toString();
 }
 
 QList<QByteArray> racunNa40(data::TDM& dm, const QString& partyTable)

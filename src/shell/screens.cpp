@@ -3,6 +3,7 @@
 #include "invoicing/formaracuna.h"
 #include "master/master.h"
 #include "master/opcaforma.h"
+#include "receivables/dnevnikforma.h"
 #include "receivables/parties.h"
 #include "shell/osnovnaforma.h"
 #include "shell/prijavaprostora.h"
@@ -29,6 +30,7 @@ void installScreens(TOsnovnaForma& w)
     w.setOpener(Ekran::PostanskiBrojevi, master::otvoriPoste);
     w.setOpener(Ekran::Kupci, receivables::KupciIKartice);
     w.setOpener(Ekran::Operateri, receivables::Operateri);
+    w.setOpener(Ekran::Izvjestaji, receivables::otvoriDnevnik);
     w.setOperatorChooser([](QWidget* owner) {
         const receivables::PartyChoice c = receivables::IzaberiOperateraZaPrijavu(owner);
         return IzabraniKomitent{c.oib, c.naziv};

@@ -319,8 +319,18 @@ private Q_SLOTS:
     }
 
     // The A4 invoice as a PDF to the local SMTP server; its text read back with pdftotext.
+    // The attachment is the invoice as it prints: in customer mode with A5 the customer's A5 layout,
+    // which names the customer.
+    void emailSendsThePdf_data()
+    {
+        QTest::addColumn<QString>("ispis");
+        QTest::newRow("A4") << "A4";
+        QTest::newRow("A5") << "A5";
+    }
     void emailSendsThePdf()
     {
+        QFETCH(QString, ispis);
+        fx->setOpci("ISPIS", ispis);
         QTemporaryDir mail;
         QProcess smtp;
         smtp.start("/usr/bin/python3", {TARVEL_SOURCE_DIR "/tests/servers/smtp_server.py", "--mode", "plain",

@@ -1,6 +1,7 @@
 // The invoice layouts and the day's log on prepared pages: what prints and what is left out.
 #include "../reports/pagecheck.h"
 #include "bookfixture.h"
+#include "invoicing/ispisracuna.h"
 #include "layoutfixture.h"
 #include "reports/layouts/invoicelayouts.h"
 #include "reports/tableobjectsource.h"
@@ -311,22 +312,54 @@ private Q_SLOTS:
         BookFixture fx;
         fx.exec("UPDATE OPCI SET FOOTER = NULL");
         fx.addInvoice(BookFixture::sampleInvoice());
-        RacunZaIspis p = RacunZaIspis::izModula(*fx.dm, QStringLiteral("KUPCI"), true);
+        RacunZaIspis p = invoicing::racunZaIspis(*fx.dm, QStringLiteral("KUPCI"), true);
         QVERIFY(p.tvrtka.value("FOOTER").isNull());
         QCOMPARE(p.kupac.value_or(QVariantMap()).value("NAZIV_KOM").toString(),
                  QString::fromLatin1(BookFixture::CustomerName));
         QCOMPARE(p.operater, QString::fromLatin1(BookFixture::OperatorName));
-        TPrTiskanjeRacunaA5NovaReport layout(p, fx.dm->OpcaTable);
-        const PreparedReport r = layout.prepare();
+        const auto layout =
+            invoicing::izgledZaRacun(*fx.dm, QStringLiteral("KUPCI"), true, invoicing::IzgledRacuna::A5Kupci);
+        QVERIFY(dynamic_cast<TPrTiskanjeRacunaA5NovaReport*>(layout.get()));
+        const PreparedReport r = layout->prepare();
         QVERIFY(!has(r, "FOOTER"));
         QCOMPARE(fx.scalar("SELECT FOOTER FROM OPCI").toString(), QStringLiteral("_"));
 
         // the companion layout stores nothing
         fx.exec("UPDATE OPCI SET FOOTER = NULL");
         fx.dm->OpcaTable->refresh();
-        TTiskanjeKarticeA5Report companion(RacunZaIspis::izModula(*fx.dm, QStringLiteral("KOMINT"), false));
-        companion.prepare();
+        const auto companion =
+            invoicing::izgledZaRacun(*fx.dm, QStringLiteral("KOMINT"), false, invoicing::IzgledRacuna::A5);
+        QVERIFY(dynamic_cast<TTiskanjeKarticeA5Report*>(companion.get()));
+        companion->prepare();
         QVERIFY(fx.scalar("SELECT FOOTER FROM OPCI").isNull());
+    }
+
+    // One choice for the print and the e-mail: by the print size, the run mode and the company.
+    void layoutChoice_data()
+    {
+        QTest::addColumn<QString>("ispis");
+        QTest::addColumn<bool>("customerMode");
+        QTest::addColumn<QString>("oib");
+        QTest::addColumn<int>("izgled");
+        using I = invoicing::IzgledRacuna;
+        const QString own = QString::fromLatin1(BookFixture::CompanyOib);
+        const QString dolnik = QString::fromLatin1(TPrTiskanjeDolnikReport::DolnikOib);
+        QTest::newRow("A4") << "A4" << true << own << int(I::A4);
+        QTest::newRow("A4 companion") << "A4" << false << own << int(I::A4);
+        QTest::newRow("A4 own letterhead") << "A4" << true << dolnik << int(I::A4Dolnik);
+        QTest::newRow("A5 customer") << "A5" << true << own << int(I::A5Kupci);
+        QTest::newRow("A5 companion") << "A5" << false << own << int(I::A5);
+        QTest::newRow("A5 own letterhead") << "A5" << true << dolnik << int(I::A5Kupci);
+        QTest::newRow("40") << "40" << true << own << int(I::Traka40);
+        QTest::newRow("empty size") << "" << true << own << int(I::A4);
+    }
+    void layoutChoice()
+    {
+        QFETCH(QString, ispis);
+        QFETCH(bool, customerMode);
+        QFETCH(QString, oib);
+        QFETCH(int, izgled);
+        QCOMPARE(int(invoicing::izgledRacuna(ispis, customerMode, oib)), izgled);
     }
 
     void daysLog()

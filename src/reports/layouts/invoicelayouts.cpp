@@ -3,11 +3,7 @@
 #include "core/currency.h"
 #include "core/format.h"
 #include "core/paymentcodes.h"
-#include "data/store.h"
-#include "data/tdm.h"
 #include "reports/barcode.h"
-
-#include <QSqlRecord>
 
 namespace tarvel::reports {
 
@@ -240,64 +236,17 @@ struct Metrics
 
 // ---------------------------------------------------------------------------------------------
 
-RacunZaIspis RacunZaIspis::izModula(data::TDM& dm, const QString& partyTable, bool customerMode)
-{
-    auto rowOf = [](const data::TableObject& t) {
-        QVariantMap m;
-        if (!t.active() || t.isEmpty())
-            return m;
-        for (const QString& c : t.columns())
-            m.insert(c, t.value(c));
-        return m;
-    };
-    auto partyRow = [&](const QString& table, const QString& oib) -> std::optional<QVariantMap> {
-        if (oib.isEmpty() || (table != QLatin1String("KUPCI") && table != QLatin1String("KOMINT")))
-            return std::nullopt;
-        QSqlQuery q = data::execSql(
-            dm.connection(), QStringLiteral("SELECT * FROM %1 WHERE POR_BROJ = ? LIMIT 1").arg(table), {oib});
-        if (!q.next())
-            return std::nullopt;
-        QVariantMap m;
-        const QSqlRecord r = q.record();
-        for (int i = 0; i < r.count(); ++i)
-            m.insert(r.fieldName(i), q.value(i));
-        return m;
-    };
-    RacunZaIspis p;
-    p.kupci = customerMode;
-    p.racun = rowOf(*dm.FiskalTable);
-    data::TableObject* opci = dm.OpcaTable;
-    if (!opci->active())
-        opci->open();
-    opci->first();
-    p.tvrtka = rowOf(*opci);
-    p.kupac = partyRow(partyTable, text(p.racun, QStringLiteral("OIB_KUP")));
-    if (const auto op = partyRow(QStringLiteral("KOMINT"), text(p.racun, QStringLiteral("OIB"))))
-        p.operater = text(*op, QStringLiteral("NAZIV_KOM"));
-    return p;
-}
-
-bool spremiPodnozje(data::TableObject& opci)
-{
-    if (!opci.active() || opci.isEmpty() || !opci.value(QStringLiteral("FOOTER")).isNull())
-        return false;
-    opci.edit();
-    opci.setValue(QStringLiteral("FOOTER"), QStringLiteral("_"));
-    opci.post();
-    return true;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Standard A4 and customer-mode A5
 
-TFormaTiskanjeKarticeReport::TFormaTiskanjeKarticeReport(RacunZaIspis podaci, data::TableObject* opci)
-    : TFormaTiskanjeKarticeReport(std::move(podaci), opci, false)
+TFormaTiskanjeKarticeReport::TFormaTiskanjeKarticeReport(RacunZaIspis podaci, PraznoPodnozje praznoPodnozje)
+    : TFormaTiskanjeKarticeReport(std::move(podaci), std::move(praznoPodnozje), false)
 {
 }
 
-TFormaTiskanjeKarticeReport::TFormaTiskanjeKarticeReport(RacunZaIspis podaci, data::TableObject* opci,
+TFormaTiskanjeKarticeReport::TFormaTiskanjeKarticeReport(RacunZaIspis podaci, PraznoPodnozje praznoPodnozje,
                                                          bool a5)
-    : m_podaci(std::move(podaci)), m_opci(opci)
+    : m_podaci(std::move(podaci)), m_praznoPodnozje(std::move(praznoPodnozje))
 {
     const Metrics m = a5 ? Metrics{3.6, 7.5, 11, 190} : Metrics{5.0, 9.5, 14, 190};
     setPage(a5 ? PageSetup::a5OnA4() : PageSetup::a4Portrait());
@@ -462,8 +411,8 @@ TFormaTiskanjeKarticeReport::TFormaTiskanjeKarticeReport(RacunZaIspis podaci, da
 void TFormaTiskanjeKarticeReport::beforePrepare()
 {
     // A null foot text is stored as "_" so the company data screen shows a value; this print shows none.
-    if (m_podaci.tvrtka.value(QStringLiteral("FOOTER")).isNull() && m_opci)
-        spremiPodnozje(*m_opci);
+    if (m_podaci.tvrtka.value(QStringLiteral("FOOTER")).isNull() && m_praznoPodnozje)
+        m_praznoPodnozje();
 }
 
 bool TFormaTiskanjeKarticeReport::footerPrints() const
@@ -472,8 +421,9 @@ bool TFormaTiskanjeKarticeReport::footerPrints() const
     return !f.isNull() && !blank(f.toString());
 }
 
-TPrTiskanjeRacunaA5NovaReport::TPrTiskanjeRacunaA5NovaReport(RacunZaIspis podaci, data::TableObject* opci)
-    : TFormaTiskanjeKarticeReport(std::move(podaci), opci, true)
+TPrTiskanjeRacunaA5NovaReport::TPrTiskanjeRacunaA5NovaReport(RacunZaIspis podaci,
+                                                             PraznoPodnozje praznoPodnozje)
+    : TFormaTiskanjeKarticeReport(std::move(podaci), std::move(praznoPodnozje), true)
 {
 }
 

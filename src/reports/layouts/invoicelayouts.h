@@ -4,12 +4,8 @@
 
 #include <QString>
 #include <QVariantMap>
+#include <functional>
 #include <optional>
-
-namespace tarvel::data {
-class TDM;
-class TableObject;
-} // namespace tarvel::data
 
 // The page layouts of an invoice and the day's invoice log.
 namespace tarvel::reports {
@@ -22,35 +18,31 @@ struct RacunZaIspis
     std::optional<QVariantMap> kupac; // the party row whose POR_BROJ is OIB_KUP
     QString operater;                 // NAZIV_KOM of the KOMINT row whose POR_BROJ is the invoice's OIB
     bool kupci = true;                // customer mode (companion mode: false)
-
-    // From the data module: the current FISKAL row, the first OPCI row (OpcaTable open), the customer
-    // from `partyTable` and the operator from KOMINT, read without moving any table object.
-    static RacunZaIspis izModula(data::TDM& dm, const QString& partyTable, bool customerMode);
 };
 
-// A null FOOTER of OPCI (open, on its row) becomes "_", posted at once. Returns whether it stored.
-bool spremiPodnozje(data::TableObject& opci);
+// Called when the layout is prepared and the company's foot text is null (it stores "_" then).
+using PraznoPodnozje = std::function<void()>;
 
-// The standard A4 invoice; with `opci` a null foot text is stored as "_" when the layout is prepared.
+// The standard A4 invoice.
 class TFormaTiskanjeKarticeReport : public Report
 {
 public:
-    explicit TFormaTiskanjeKarticeReport(RacunZaIspis podaci, data::TableObject* opci = nullptr);
+    explicit TFormaTiskanjeKarticeReport(RacunZaIspis podaci, PraznoPodnozje praznoPodnozje = {});
 
 protected:
-    TFormaTiskanjeKarticeReport(RacunZaIspis podaci, data::TableObject* opci, bool a5);
+    TFormaTiskanjeKarticeReport(RacunZaIspis podaci, PraznoPodnozje praznoPodnozje, bool a5);
     void beforePrepare() override;
     bool footerPrints() const;
 
     RacunZaIspis m_podaci;
-    data::TableObject* m_opci;
+    PraznoPodnozje m_praznoPodnozje;
 };
 
 // The A5 invoice of customer mode: the standard one compacted into the upper half of the sheet.
 class TPrTiskanjeRacunaA5NovaReport : public TFormaTiskanjeKarticeReport
 {
 public:
-    explicit TPrTiskanjeRacunaA5NovaReport(RacunZaIspis podaci, data::TableObject* opci = nullptr);
+    explicit TPrTiskanjeRacunaA5NovaReport(RacunZaIspis podaci, PraznoPodnozje praznoPodnozje = {});
 };
 
 // The A5 invoice of companion mode: no customer, gross amounts only.
