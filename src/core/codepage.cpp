@@ -31,15 +31,20 @@ std::optional<QByteArray> iconvConvert(const char* to, const char* from, const Q
 
 } // namespace
 
-std::optional<QByteArray> toWindows1250(const QString& text)
+std::optional<QByteArray> toCodePage(const char* codePage, const QString& text)
 {
-    QStringEncoder enc(CodePage);
+    QStringEncoder enc(codePage);
     if (!enc.isValid())
-        return iconvConvert("WINDOWS-1250", "UTF-8", text.toUtf8());
+        return iconvConvert(codePage, "UTF-8", text.toUtf8());
     QByteArray out = enc.encode(text);
     if (enc.hasError())
         return std::nullopt;
     return out;
+}
+
+std::optional<QByteArray> toWindows1250(const QString& text)
+{
+    return toCodePage(CodePage, text);
 }
 
 QString fromWindows1250(const QByteArray& bytes)

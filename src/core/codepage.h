@@ -10,5 +10,8 @@ namespace tarvel {
 // None when a character has no code there.
 std::optional<QByteArray> toWindows1250(const QString& text);
 QString fromWindows1250(const QByteArray& bytes);
+// The text in another 8-bit code page named as iconv names it ("ISO-8859-2"); none when a character
+// has no place in it.
+std::optional<QByteArray> toCodePage(const char* codePage, const QString& text);
 
 } // namespace tarvel

@@ -11,13 +11,13 @@ int asciiDigit(QChar c)
 
 } // namespace
 
-int oibControlDigit(QStringView firstTen)
+int mod11_10ControlDigit(QStringView digits)
 {
-    if (firstTen.size() < 10)
+    if (digits.isEmpty())
         return -1;
     int a = 10;
-    for (int i = 0; i < 10; ++i) {
-        const int d = asciiDigit(firstTen[i]);
+    for (const QChar c : digits) {
+        const int d = asciiDigit(c);
         if (d < 0)
             return -1;
         int b = (a + d) % 10;
@@ -26,6 +26,11 @@ int oibControlDigit(QStringView firstTen)
         a = (2 * b) % 11;
     }
     return a == 1 ? 0 : 11 - a;
+}
+
+int oibControlDigit(QStringView firstTen)
+{
+    return firstTen.size() < 10 ? -1 : mod11_10ControlDigit(firstTen.left(10));
 }
 
 bool isValidOib(const QString& oib)

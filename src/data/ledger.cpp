@@ -1,6 +1,5 @@
 #include "data/ledger.h"
 
-#include "core/clock.h"
 #include "core/errors.h"
 #include "core/format.h"
 #include "data/schema.h"
@@ -14,13 +13,12 @@ namespace tarvel::data {
 
 QDate euroChangeover()
 {
-    return QDate(2023, 1, 1);
+    return currency::EuroSince;
 }
 
 bool convertsKuna(const QDate& referenceDate)
 {
-    const QDate ref = referenceDate.isValid() ? referenceDate : Clock::today();
-    return ref >= euroChangeover();
+    return currency::isEuro(referenceDate);
 }
 
 double ledgerAmount(double stored, const QDate& entryDate, const QDate& referenceDate)

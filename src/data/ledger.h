@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/currency.h"
+
 #include <QDate>
 #include <QSqlDatabase>
 #include <QString>
@@ -14,7 +16,7 @@ namespace tarvel::data {
 // Entries dated before the changeover are in kuna. A computation whose reference date is on or after
 // the changeover shows them in euro (each entry unrounded, each document's sum then rounded to cents);
 // one with an earlier reference date shows every amount as stored.
-inline constexpr double KunaPoEuru = 7.5345;
+inline constexpr double KunaPoEuru = currency::KunaPerEuro;
 QDate euroChangeover(); // 1.1.2023
 bool convertsKuna(const QDate& referenceDate);
 // One entry's amount as a computation with this reference date shows it. An entry's date is its

@@ -142,7 +142,7 @@ QList<TableDef> buildSchema()
                                         M("FOOTER"),        T("EMAIL", 60),     T("TEL", 60),
                                         T("FAX", 60),       T("ODG_IME", 60),   T("ODG_PREZ", 60),
                                         T("TOUCH", 1),      T("eHOST", 50),     T("eUSERNAME", 50),
-                                        T("ePASSWORD", 50), T("ePORT", 4)});
+                                        T("ePASSWORD", 50), T("ePORT", 4),      T("ZIRO", 40)});
     s << table(QStringLiteral("KUPCI"), partyColumns());
     s << table(QStringLiteral("KOMINT"), partyColumns());
     s << table(QStringLiteral("PROMETNA"),

@@ -4,6 +4,7 @@
 #include "app/placement.h"
 #include "app/poruka.h"
 #include "core/clock.h"
+#include "core/currency.h"
 #include "core/format.h"
 #include "data/tdm.h"
 #include "invoicing/entryservices.h"
@@ -204,8 +205,14 @@ TFormaRacunaUnos::TFormaRacunaUnos(EntryMarks& marks, EntryVariant variant, QWid
     big.setBold(true);
     big.setPointSize(big.pointSize() * 2);
     m_total->setFont(big);
-    auto* totalCaption = new QLabel(QStringLiteral("UKUPNO Kn: "), this);
+    auto* totalCaption = new QLabel(this);
+    totalCaption->setObjectName(QStringLiteral("ukupnoNaslov"));
     totalCaption->setFont(big);
+    auto showCurrency = [totalCaption](const QDate& d) {
+        totalCaption->setText(QStringLiteral("UKUPNO ") + currency::label(d) + QStringLiteral(": "));
+    };
+    showCurrency(m_date->date());
+    connect(m_date, &QDateEdit::dateChanged, this, showCurrency);
     m_paragon = new QLineEdit(this);
     m_paragon->setObjectName(QStringLiteral("paragon"));
     m_paragon->setMaxLength(10); // PARAGON holds 10 characters

@@ -1,8 +1,13 @@
 #include "invoicing/receipt40.h"
 
 #include "core/codepage.h"
+#include "core/currency.h"
 #include "core/format.h"
+#include "core/paymentcodes.h"
 #include "data/tajne.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace tarvel::invoicing {
 
@@ -66,7 +71,47 @@ double numberOf(const QVariant& v)
     return v.isNull() ? 0.0 : v.toDouble();
 }
 
+// Byte capacities of QR code versions 1 to 40 at error correction level L in byte mode.
+constexpr int QrCapacityL[] = {17,   32,   53,   78,   106,  134,  154,  192,  230,  271,
+                               321,  367,  425,  458,  520,  586,  644,  718,  792,  858,
+                               929,  1003, 1091, 1171, 1273, 1367, 1465, 1528, 1628, 1732,
+                               1840, 1952, 2068, 2188, 2303, 2431, 2563, 2699, 2809, 2953};
+
 } // namespace
+
+int qrModuleDots(int byteLength)
+{
+    int version = 40;
+    for (int v = 0; v < 40; ++v)
+        if (QrCapacityL[v] >= byteLength) {
+            version = v + 1;
+            break;
+        }
+    const int modules = 17 + 4 * version;
+    // 20 mm at 203 dots per 25.4 mm, rounded up
+    const int dots = int(std::ceil(20.0 * ReceiptDpi / (modules * 25.4)));
+    return std::clamp(dots, 1, 16);
+}
+
+QByteArray escPosQrCode(const QByteArray& text)
+{
+    auto command = [](char fn, const QByteArray& params) {
+        const int n = int(params.size()) + 2; // cn and fn count too
+        return QByteArray("\x1d(k", 3) + char(n & 0xff) + char((n >> 8) & 0xff) + '1' + fn + params;
+    };
+    QByteArray out("\x1b"
+                   "a\x01",
+                   3);                                                        // centred
+    out += command('A', QByteArray("2\x00", 2));                              // model 2
+    out += command('C', QByteArray(1, char(qrModuleDots(int(text.size()))))); // module size in dots
+    out += command('E', QByteArray("0", 1));                                  // error correction L
+    out += command('P', '0' + text);                                          // store the data
+    out += command('Q', QByteArray("0", 1));                                  // print it
+    out += QByteArray("\x1b"
+                      "a\x00",
+                      3);
+    return out;
+}
 
 PrinterControl PrinterControl::plain()
 {
@@ -147,7 +192,10 @@ QList<QByteArray> PrintajRn40(const ReceiptInvoice& invoice, const ReceiptCompan
     if (const qsizetype t = datVr.indexOf(QLatin1Char('T')); t >= 0)
         datVr[t] = QLatin1Char(' ');
     out << leftLine(QStringLiteral("Datum i vrijeme: ") + datVr);
-    out << leftLine(Dashes) << leftLine(QStringLiteral("Naziv                           Iznos Kn"))
+    const QString cur = currency::label(currency::invoiceDate(invoice.datVr));
+    const QString amountHeading = QStringLiteral(" Iznos ") + cur;
+    out << leftLine(Dashes)
+        << leftLine(QStringLiteral("Naziv") + amountHeading.trimmed().rightJustified(ReceiptWidth - 5))
         << leftLine(Dashes);
     for (int n = 0; n < LineCount; ++n) {
         const InvoiceLine& l = invoice.lines[n];
@@ -156,7 +204,7 @@ QList<QByteArray> PrintajRn40(const ReceiptInvoice& invoice, const ReceiptCompan
         out << leftLine(l.description.trimmed().leftJustified(30) + field(l.gross, "######0.00", 10));
     }
     out << leftLine(Dashes);
-    out << leftLine(QStringLiteral("UKUPNO Kn:                    ") +
+    out << leftLine((QStringLiteral("UKUPNO ") + cur + QLatin1Char(':')).leftJustified(30) +
                     field(invoice.ukIznos, "######0.00", 10));
     out << leftLine(Dashes) << leftLine(QString());
     out << leftLine(QStringLiteral("Nacin placanja: ") + invoice.nacPlac);
@@ -164,7 +212,10 @@ QList<QByteArray> PrintajRn40(const ReceiptInvoice& invoice, const ReceiptCompan
     out << leftLine(QString());
     if (invoice.groups[0].rateOrZero() != 0) {
         out << leftLine(QStringLiteral("-------- Rekapitulacija poreza ---------")) << leftLine(QString())
-            << leftLine(QStringLiteral("Vrsta poreza Stopa %   Osnovica Iznos Kn")) << leftLine(Dashes);
+            << leftLine(QStringLiteral("Vrsta poreza Stopa %") +
+                        QStringLiteral("Osnovica").rightJustified(ReceiptWidth - 20 - amountHeading.size()) +
+                        amountHeading)
+            << leftLine(Dashes);
         for (int k = 0; k < VatGroupCount; ++k) {
             const VatGroup& g = invoice.groups[k];
             if (k > 0 && roundToCents(g.rateOrZero()) == 0)
@@ -179,6 +230,11 @@ QList<QByteArray> PrintajRn40(const ReceiptInvoice& invoice, const ReceiptCompan
     }
     out << leftLine(QStringLiteral("ZKI:    ") + invoice.zastKod);
     out << leftLine(QStringLiteral("JIR:") + invoice.jir);
+    const QDateTime issued(currency::invoiceDate(invoice.datVr),
+                           QTime::fromString(invoice.datVr.mid(11, 5), QStringLiteral("HH:mm")));
+    const QString qr = codes::fiscalQrText(invoice.jir, invoice.zastKod, issued, invoice.ukIznos);
+    if (!qr.isEmpty())
+        out << rawLine(escPosQrCode(qr.toUtf8()));
     out << rawLine(control.suffix);
     return out;
 }

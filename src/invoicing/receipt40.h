@@ -14,6 +14,7 @@
 namespace tarvel::invoicing {
 
 inline constexpr int ReceiptWidth = 40;
+inline constexpr int ReceiptDpi = 203;
 inline constexpr const char* ReceiptJobTitle = "OPZ-STAT-1 Print";
 
 // The control characters sent as the first and the last line of a receipt.
@@ -54,8 +55,15 @@ struct ReceiptInvoice
     static ReceiptInvoice fromColumns(const QVariantMap& fiskal);
 };
 
-// The invoice receipt. operatorName: NAZIV_KOM of the party whose POR_BROJ is the invoice's OIB,
-// none when the party table holds no such row (the receipt then names OIB_OPER).
+// The ESC/POS commands (GS ( k, model 2, error correction L) that print `text` as a centred QR code
+// at least 2 cm wide on the receipt printer.
+QByteArray escPosQrCode(const QByteArray& text);
+// The module size in printer dots that makes the smallest QR code for `byteLength` bytes 2 cm wide.
+int qrModuleDots(int byteLength);
+
+// The invoice receipt, amounts labelled in the currency of its date, with the fiscal QR code after
+// the fiscal lines when it has a JIR or protective code. operatorName: NAZIV_KOM of the party whose POR_BROJ
+// is the invoice's OIB, none when the party table holds no such row (the receipt then names OIB_OPER).
 QList<QByteArray> PrintajRn40(const ReceiptInvoice& invoice, const ReceiptCompany& company,
                               const std::optional<QString>& operatorName, const PrinterControl& control);
 

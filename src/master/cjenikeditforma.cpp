@@ -3,6 +3,7 @@
 #include "app/grid.h"
 #include "app/guarded.h"
 #include "app/keys.h"
+#include "core/currency.h"
 #include "core/errors.h"
 #include "core/format.h"
 #include "data/tableobject.h"
@@ -55,10 +56,11 @@ TCjenikEditForma::TCjenikEditForma(QWidget* owner, data::TableObject& cjenik, bo
     m_id->setFocusPolicy(Qt::NoFocus);
     m_naziv = field(QStringLiteral("Opis"), QStringLiteral("NAZIV"), 100);
     m_jmj = field(QStringLiteral("JMJ"), QStringLiteral("JMJ"), 4);
-    m_cijena = field(QStringLiteral("Cijena bez PDV-a"), QStringLiteral("CIJENA"), 20, QStringLiteral("Kn"));
+    m_cijena =
+        field(QStringLiteral("Cijena bez PDV-a"), QStringLiteral("CIJENA"), 20, currency::labelToday());
     m_stopa = field(QStringLiteral("Stopa PDV-a %"), QStringLiteral("STOPA"), 10);
     m_cijenaSa =
-        field(QStringLiteral("Cijena sa PDV-om"), QStringLiteral("CIJENA_SA"), 20, QStringLiteral("Kn"));
+        field(QStringLiteral("Cijena sa PDV-om"), QStringLiteral("CIJENA_SA"), 20, currency::labelToday());
     for (QLineEdit* e : {m_cijena, m_stopa, m_cijenaSa})
         e->setAlignment(Qt::AlignRight);
 

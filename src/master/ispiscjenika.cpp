@@ -1,14 +1,19 @@
 #include "master/ispiscjenika.h"
 
 #include "core/clock.h"
+#include "core/currency.h"
 #include "core/format.h"
 #include "data/tableobject.h"
 
 namespace tarvel::master {
 
 namespace {
-const QString kn = QStringLiteral("###,###,##0.00 Kn");
+// Prices are today's, so they carry today's currency.
+QString priceMask()
+{
+    return QStringLiteral("###,###,##0.00 \"") + currency::labelToday() + QLatin1Char('"');
 }
+} // namespace
 
 TIspisCjenikaReport::TIspisCjenikaReport(data::TableObject& cjenik, data::TableObject& opci)
     : m_rows(cjenik), m_opci(opci)
@@ -68,7 +73,8 @@ TIspisCjenikaReport::TIspisCjenikaReport(data::TableObject& cjenik, data::TableO
 
     auto& d = detail(5);
     d.field(QStringLiteral("ID")).name(QStringLiteral("ID")).at(0, 0, 12, 5).center();
-    d.field(QStringLiteral("NAZIV")).name(QStringLiteral("NAZIV")).at(14, 0, 72, 5);
+    d.field(QStringLiteral("NAZIV")).name(QStringLiteral("NAZIV")).at(14, 0, 72, 5).wrap();
+    const QString kn = priceMask();
     d.field(QStringLiteral("CIJENA"), kn).name(QStringLiteral("CIJENA")).at(86, 0, 36, 5).right();
     d.field(QStringLiteral("STOPA"), QStringLiteral("###,###,##0"))
         .name(QStringLiteral("STOPA"))

@@ -166,6 +166,15 @@ TOpcaForma::TOpcaForma(QWidget* owner) : QDialog(owner)
     ++row;
     put(0, QStringLiteral("Radno vrijeme :"), edit(QStringLiteral("RAD_VR"), 100), 3);
     ++row;
+    QLineEdit* iban = edit(QStringLiteral("ZIRO"), 40);
+    put(0, QStringLiteral("IBAN (žiro-račun):"), iban);
+    auto* ibanNote = new QLabel(this);
+    ibanNote->setObjectName(QStringLiteral("ibanPoruka"));
+    ibanNote->setWordWrap(true);
+    grid->addWidget(ibanNote, row, 2, 1, 2);
+    connect(iban, &QLineEdit::textChanged, ibanNote,
+            [ibanNote](const QString& t) { ibanNote->setText(ibanPoruka(t)); });
+    ++row;
     m_zatvori = new QCheckBox(QStringLiteral("Zatvori poslovni prostor"), this);
     m_zatvori->setObjectName(QStringLiteral("ZATVORI"));
     m_zatvori->setToolTip(QStringLiteral(
@@ -313,6 +322,7 @@ void TOpcaForma::prikazi(const OpciPodaci& p)
     set("PTT", p.ptt);
     set("MJESTO", p.mjesto);
     set("OPCINA", p.opcina);
+    set("ZIRO", p.ziro);
     set("RAD_VR", p.radVr);
     m_prom->setText(fmt::date(p.prom));
     set("PASS_CERT", p.passCert);
@@ -351,6 +361,7 @@ OpciPodaci TOpcaForma::podaci() const
     p.ptt = text(f, "PTT");
     p.mjesto = text(f, "MJESTO");
     p.opcina = text(f, "OPCINA");
+    p.ziro = text(f, "ZIRO");
     p.radVr = text(f, "RAD_VR");
     p.prom = fmt::parseDate(m_prom->text());
     p.passCert = text(f, "PASS_CERT");

@@ -1,8 +1,11 @@
 #include "master/opci.h"
 
+#include "core/paymentcodes.h"
 #include "data/tableobject.h"
 #include "data/tajne.h"
 #include "data/tdm.h"
+
+#include <QRegularExpression>
 
 namespace tarvel::master {
 
@@ -74,6 +77,7 @@ OpciPodaci procitajOpci(data::TableObject& t)
     p.ptt = str(t, "PTT");
     p.mjesto = str(t, "MJESTO");
     p.opcina = str(t, "OPCINA");
+    p.ziro = str(t, "ZIRO");
     p.radVr = str(t, "RAD_VR");
     p.prom = t.asDate(QStringLiteral("PROM"));
     p.passCert = data::procitajLozinku(data::Lozinka::Certifikat, str(t, "PASS_CERT"));
@@ -122,6 +126,7 @@ void zapamtiOpci(data::TDM& dm, const OpciPodaci& p)
         set("PTT", p.ptt);
         set("MJESTO", p.mjesto);
         set("OPCINA", p.opcina);
+        set("ZIRO", p.ziro);
         set("RAD_VR", p.radVr);
         set("POSL_GOD", p.poslGod);
         set("BR_RAC", p.brRac);
@@ -167,6 +172,22 @@ bool opciPodaciNepopunjeni(data::TableObject& opci)
     if (!wasOpen)
         opci.close();
     return placeholder;
+}
+
+QString ibanPoruka(const QString& iban)
+{
+    const QString s = codes::compactIban(iban);
+    if (s.isEmpty() || codes::isValidIban(s))
+        return {};
+    static const QRegularExpression shape(QStringLiteral("^[A-Z]{2}[0-9]{2}[A-Z0-9]{11,30}$"));
+    const QString cause =
+        shape.match(s).hasMatch()
+            ? QStringLiteral("kontrolni broj ne odgovara (ISO 13616, mod 97)")
+            : QStringLiteral(
+                  "očekuje se oznaka države, dvije kontrolne znamenke i broj računa (za Hrvatsku HR i 19 "
+                  "znamenki)");
+    return QStringLiteral("Neispravan IBAN: ") + cause +
+           QStringLiteral(". Računi plaćeni transakcijskim računom tiskaju se bez HUB-3 koda za plaćanje.");
 }
 
 } // namespace tarvel::master

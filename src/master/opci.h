@@ -20,6 +20,7 @@ struct OpciPodaci
     QString brRac, poslGod;
     QString naplur = QStringLiteral("3");
     QString sklad, ulica, kBr, kBrD, ptt, mjesto, opcina, radVr;
+    QString ziro; // the IBAN payments go to
     QDate prom;
     QString passCert, imeCert, pathMje;
     QString eHost, ePort, eUsername, ePassword;
@@ -42,6 +43,10 @@ void zapamtiOpci(data::TDM& dm, const OpciPodaci& p);
 
 // What the footer column holds for a typed footer: "-" when it is empty after trimming.
 QString podnozjeZaSpremanje(const QString& footer);
+
+// Why the company's IBAN cannot take payments (empty when it can, or when none is given): invoices
+// paid by transfer then print no HUB-3 payment barcode.
+QString ibanPoruka(const QString& iban);
 
 // The company data still carry the placeholder name (or none at all), so no invoice can be written.
 bool opciPodaciNepopunjeni(data::TableObject& opci);

@@ -1,10 +1,12 @@
 #include "reports/render.h"
 
+#include "reports/barcode.h"
 #include "reports/textmeasure.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QPagedPaintDevice>
 #include <QPainter>
+#include <QPainterPath>
 #include <QTextDocument>
 #include <QTextOption>
 
@@ -39,6 +41,32 @@ void drawFrame(QPainter& p, const QRectF& r, int sides, double penPx)
         p.drawLine(r.topRight(), r.bottomRight());
     if (sides & BottomSide)
         p.drawLine(r.bottomLeft(), r.bottomRight());
+}
+
+// Each dark module as a filled rectangle: sharp on any printer, vector in a PDF.
+void drawModules(QPainter& p, const QRectF& r, const QImage& img)
+{
+    const double m = std::min(r.width() / img.width(), r.height() / img.height());
+    QPainterPath path;
+    for (int y = 0; y < img.height(); ++y) {
+        for (int x = 0; x < img.width();) {
+            if (img.pixelIndex(x, y) != 1) {
+                ++x;
+                continue;
+            }
+            int end = x;
+            while (end < img.width() && img.pixelIndex(end, y) == 1)
+                ++end;
+            path.addRect(QRectF(r.left() + x * m, r.top() + y * m, (end - x) * m, m));
+            x = end;
+        }
+    }
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::black);
+    p.drawPath(path);
+    p.restore();
 }
 
 } // namespace
@@ -87,6 +115,10 @@ void renderPage(QPainter& p, const PreparedPage& page, double dpiX, double dpiY)
             drawFrame(p, r, it.frameSides ? it.frameSides : AllSides, s.pen(it.penWidth));
             break;
         case PreparedItem::Kind::Picture: {
+            if (barcode::isModuleImage(it.image)) {
+                drawModules(p, r, it.image);
+                break;
+            }
             const QSizeF fit = QSizeF(it.image.size()).scaled(r.size(), Qt::KeepAspectRatio);
             p.drawImage(QRectF(r.topLeft(), fit), it.image);
             break;

@@ -1,6 +1,8 @@
 // The invoice layouts and the day's log on prepared pages: what prints and what is left out.
+#include "../reports/pagecheck.h"
 #include "bookfixture.h"
 #include "invoicing/ispisracuna.h"
+#include "layoutfixture.h"
 #include "reports/layouts/invoicelayouts.h"
 #include "reports/tableobjectsource.h"
 
@@ -12,55 +14,6 @@ using namespace tarvel;
 using namespace tarvel::reports;
 
 namespace {
-
-enum class Layout { A4, A5Customer, A5Companion, Dolnik };
-
-RacunZaIspis podaci(const QVariantMap& racun, bool customerMode = true)
-{
-    RacunZaIspis p;
-    p.racun = racun;
-    p.tvrtka = {{"NAZIV", "Tvrtka d.o.o."},
-                {"ULICA", " Ilica "},
-                {"K_BR", "12"},
-                {"K_BR_D", "a"},
-                {"PTT", "10000"},
-                {"MJESTO", "Zagreb"},
-                {"OIB", "11111111119"},
-                {"VR_OBVEZ", "R1"},
-                {"U_PDV", "Da"},
-                {"FOOTER", "<p>IBAN HR1210010051863000160</p>"}};
-    if (!racun.value("OIB_KUP").toString().trimmed().isEmpty())
-        p.kupac = QVariantMap{{"NAZIV_KOM", BookFixture::CustomerName},
-                              {"ULICA_KOM", "Vukovarska 5"},
-                              {"PTT_KOM", "21000 Split"},
-                              {"POR_BROJ", BookFixture::CustomerOib}};
-    p.operater = BookFixture::OperatorName;
-    p.kupci = customerMode;
-    return p;
-}
-
-PreparedReport prepare(Layout l, const RacunZaIspis& p)
-{
-    switch (l) {
-    case Layout::A4: {
-        TFormaTiskanjeKarticeReport r(p);
-        return r.prepare();
-    }
-    case Layout::A5Customer: {
-        TPrTiskanjeRacunaA5NovaReport r(p);
-        return r.prepare();
-    }
-    case Layout::A5Companion: {
-        TTiskanjeKarticeA5Report r(p);
-        return r.prepare();
-    }
-    case Layout::Dolnik: {
-        TPrTiskanjeDolnikReport r(p);
-        return r.prepare();
-    }
-    }
-    return {};
-}
 
 QString textOf(const PreparedReport& rep, const QString& name)
 {
@@ -109,7 +62,7 @@ std::pair<double, double> inkSpan(const PreparedItem& it)
 }
 
 // Texts on one line of the page whose ink runs into each other, or comes closer than `gap` mm.
-QStringList overlaps(const PreparedPage& page, double gap = -0.2)
+QStringList textsTooClose(const PreparedPage& page, double gap)
 {
     QStringList found;
     std::vector<const PreparedItem*> texts;
@@ -130,9 +83,13 @@ QStringList overlaps(const PreparedPage& page, double gap = -0.2)
     return found;
 }
 
-} // namespace
+// Texts that run into each other or leave their box or the page, pictures with something on them.
+QStringList overlaps(const PreparedPage& page)
+{
+    return pagecheck::problems(page);
+}
 
-Q_DECLARE_METATYPE(Layout)
+} // namespace
 
 class TestBookLayouts : public QObject
 {
@@ -306,7 +263,7 @@ private Q_SLOTS:
         const PreparedReport companion =
             prepare(Layout::A5Companion, podaci(BookFixture::sampleInvoice(), false));
         QVERIFY(!has(companion, "kupac"));
-        QVERIFY(companion.text().contains("Ukupni iznos Kn"));
+        QVERIFY(companion.text().contains("Ukupni iznos EUR"));
         QCOMPARE(textOf(prepare(Layout::Dolnik, podaci(BookFixture::sampleInvoice(), false)), "kupacNaslov"),
                  QStringLiteral("Kupac: FIZIČKA OSOBA - GRAĐANIN"));
         QVERIFY(!has(prepare(Layout::A4, podaci(BookFixture::sampleInvoice(), false)), "kupac"));
@@ -480,7 +437,7 @@ private Q_SLOTS:
         QVERIFY(r.text().contains("Storno - Usluga"));
         QVERIFY(r.text().contains("01.12.2026"));
         // neighbouring columns keep apart: "RBr." and "Opis / OIB" never read as one word
-        const QStringList found = overlaps(r.pages[0], 0.8);
+        const QStringList found = textsTooClose(r.pages[0], 0.8);
         QVERIFY2(found.isEmpty(), qPrintable(found.join(", ")));
     }
     // Headings, lines and totals of a full two-rate fiscalized invoice stand clear of each other.
@@ -511,6 +468,164 @@ private Q_SLOTS:
         const QStringList found = overlaps(p.pages[0]);
         QVERIFY2(found.isEmpty(), qPrintable(found.join(", ")));
         QCOMPARE(textOf(p, "linija2.opis"), r["OPIS2"].toString());
+    }
+    void longTextsStayInTheirBoxes_data() { noTextRunsIntoAnother_data(); }
+    // Every variable text at its full stored width: names and addresses wrap inside their boxes, nothing
+    // runs off the page or into another item, on every layout and on the e-mailed PDF alike.
+    void longTextsStayInTheirBoxes()
+    {
+        QFETCH(Layout, layout);
+        const QString w = QStringLiteral("Wwwwwwwwww Mmmmmmmmmm Šđčćž ");
+        auto full = [&](int n) { return w.repeated(n / w.size() + 1).left(n); };
+        QVariantMap r = twoRates("Da");
+        r["NAC_PLAC"] = "T - Transakcijski račun";
+        r["JIR"] = "1a2b3c4d-1a2b-1a2b-1a2b-1a2b3c4d5e6f";
+        r["DATSAT"] = "01.12.2026T10:30:05";
+        r["OPIS"] = full(100);
+        r["OPIS2"] = full(100);
+        RacunZaIspis p = podaci(r, layout != Layout::A5Companion);
+        p.tvrtka["NAZIV"] = full(60);
+        p.tvrtka["ULICA"] = full(50);
+        p.tvrtka["MJESTO"] = full(50);
+        if (p.kupac) {
+            (*p.kupac)["NAZIV_KOM"] = full(100);
+            (*p.kupac)["ULICA_KOM"] = full(40);
+            (*p.kupac)["PTT_KOM"] = full(40);
+        }
+        p.operater = full(100);
+        const PreparedReport rep = prepare(layout, p);
+        for (const PreparedPage& page : rep.pages) {
+            const QStringList found = overlaps(page);
+            QVERIFY2(found.isEmpty(), qPrintable(found.join(", ")));
+        }
+        if (p.kupac)
+            QVERIFY(rep.text().remove('\n').contains(full(100).simplified().left(60)));
+    }
+    void daysLogLongTexts()
+    {
+        BookFixture fx;
+        QVariantMap a = BookFixture::sampleInvoice("5/POSL1/3 2026");
+        a["OPIS"] = QStringLiteral("Održavanje računalne opreme i mreže u poslovnom prostoru, ")
+                        .repeated(2)
+                        .left(100);
+        a["NAC_PLAC"] = "T - Transakcijski račun";
+        fx.addInvoice(a);
+        data::TableObject rows(&fx.dm->connection(), QStringLiteral("FISKAL"));
+        rows.open();
+        TableObjectSource src(rows);
+        TFormaObracunReport log(
+            &src, {{"NAZIV", QStringLiteral("Tvrtka s vrlo dugim nazivom d.o.o. ").repeated(2).left(60)}},
+            QDate(2026, 12, 11));
+        const PreparedReport r = log.prepare();
+        const QStringList found = overlaps(r.pages[0]);
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(", ")));
+    }
+
+    void currencyByDate_data()
+    {
+        QTest::addColumn<Layout>("layout");
+        QTest::addColumn<QString>("datVr");
+        QTest::addColumn<QString>("label");
+        const std::pair<const char*, Layout> layouts[] = {{"A4", Layout::A4},
+                                                          {"A5 customer", Layout::A5Customer},
+                                                          {"A5 companion", Layout::A5Companion},
+                                                          {"special A4", Layout::Dolnik}};
+        for (const auto& [name, l] : layouts) {
+            QTest::addRow("%s today", name) << l << "01.12.2026T10:30:00"
+                                            << "EUR";
+            QTest::addRow("%s first euro day", name) << l << "01.01.2023T00:00:00"
+                                                     << "EUR";
+            QTest::addRow("%s 2022 reprint", name) << l << "30.12.2022T10:30:00"
+                                                   << "Kn";
+        }
+    }
+    // An invoice prints in the currency it was issued in: euro from 2023, a 2022 invoice in kuna.
+    void currencyByDate()
+    {
+        QFETCH(Layout, layout);
+        QFETCH(QString, datVr);
+        QFETCH(QString, label);
+        QVariantMap r = BookFixture::sampleInvoice();
+        r["DAT_VR"] = datVr;
+        r["DATUM"] = QDate::fromString(datVr.left(10), "dd.MM.yyyy");
+        const PreparedReport p = prepare(layout, podaci(r, layout != Layout::A5Companion));
+        QCOMPARE(textOf(p, "ukupnoNaslov"), QStringLiteral("UKUPNO %1:").arg(label));
+        if (layout == Layout::A5Companion)
+            QCOMPARE(textOf(p, "ukupnoStupac"), QStringLiteral("Ukupni iznos %1").arg(label));
+        const QString other = label == QLatin1String("EUR") ? QStringLiteral(" Kn") : QStringLiteral("EUR");
+        QVERIFY(!p.text().contains(other));
+    }
+
+    void codesOnThePage_data()
+    {
+        QTest::addColumn<Layout>("layout");
+        QTest::addColumn<QString>("jir");
+        QTest::addColumn<QString>("zki");
+        QTest::addColumn<QString>("payment");
+        QTest::addColumn<double>("total");
+        QTest::addColumn<QString>("iban");
+        QTest::addColumn<bool>("qr");
+        QTest::addColumn<bool>("hub3");
+        const QString jir = QStringLiteral("1a2b3c4d-1a2b-1a2b-1a2b-1a2b3c4d5e6f");
+        const QString zki = QStringLiteral("abcdef0123456789abcdef0123456789");
+        const QString t = QStringLiteral("T - Transakcijski račun");
+        const QString g = QStringLiteral("G - Novčanice i kovanice");
+        const QString iban = QStringLiteral("HR1210010051863000160");
+        QTest::newRow("A4 transfer") << Layout::A4 << jir << zki << t << 125.0 << iban << true << true;
+        QTest::newRow("A5 transfer") << Layout::A5Customer << jir << zki << t << 125.0 << iban << true
+                                     << true;
+        QTest::newRow("special A4 transfer")
+            << Layout::Dolnik << jir << zki << t << 125.0 << iban << true << true;
+        QTest::newRow("companion A5 transfer")
+            << Layout::A5Companion << jir << zki << t << 125.0 << iban << true << true;
+        QTest::newRow("cash") << Layout::A4 << jir << zki << g << 125.0 << iban << true << false;
+        QTest::newRow("only ZKI") << Layout::A5Customer << QString() << zki << t << 125.0 << iban << true
+                                  << true;
+        QTest::newRow("neither: no QR")
+            << Layout::A4 << QString() << QString() << t << 125.0 << iban << false << true;
+        QTest::newRow("cancelling: no slip")
+            << Layout::A4 << jir << zki << t << -125.0 << iban << true << false;
+        QTest::newRow("zero: no slip")
+            << Layout::A5Customer << jir << zki << t << 0.0 << iban << true << false;
+        QTest::newRow("wrong IBAN: no slip") << Layout::A4 << jir << zki << t << 125.0
+                                             << QStringLiteral("HR1310010051863000160") << true << false;
+        QTest::newRow("no IBAN: no slip")
+            << Layout::Dolnik << jir << zki << t << 125.0 << QString() << true << false;
+    }
+    // The fiscal QR code beside the fiscal data, at least 2 x 2 cm; the HUB-3 slip on a transfer invoice;
+    // neither touches any other item.
+    void codesOnThePage()
+    {
+        QFETCH(Layout, layout);
+        QFETCH(QString, jir);
+        QFETCH(QString, zki);
+        QFETCH(QString, payment);
+        QFETCH(double, total);
+        QFETCH(QString, iban);
+        QFETCH(bool, qr);
+        QFETCH(bool, hub3);
+        QVariantMap r = BookFixture::sampleInvoice(QStringLiteral("5/POSL1/3 2026"), jir);
+        r["ZAST_KOD"] = zki;
+        r["DATSAT"] = "01.12.2026T10:30:05";
+        r["NAC_PLAC"] = payment;
+        r["UKIZNOS"] = total;
+        RacunZaIspis p = podaci(r, layout != Layout::A5Companion);
+        p.tvrtka["ZIRO"] = iban;
+        const PreparedReport rep = prepare(layout, p);
+        QCOMPARE(rep.pageCount(), 1);
+        const PreparedItem* code = rep.pages[0].find("fiskalniQr");
+        QCOMPARE(code != nullptr, qr);
+        if (code) {
+            QVERIFY(code->rect.width() >= 20 && code->rect.height() >= 20);
+            QVERIFY(!code->image.isNull());
+            // beside the fiscal data: level with the JIR or protective code
+            const PreparedItem* fiscal = rep.pages[0].find("ZAST_KOD");
+            QVERIFY(fiscal);
+            QVERIFY(code->rect.top() < fiscal->rect.bottom() && code->rect.bottom() > fiscal->rect.top());
+        }
+        QCOMPARE(rep.pages[0].find("hub3") != nullptr, hub3);
+        const QStringList found = overlaps(rep.pages[0]);
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(", ")));
     }
 };
 

@@ -97,7 +97,7 @@ private Q_SLOTS:
         QCOMPARE(lines[2], QString(15, ' ') + "Ilica 12 a");
         QVERIFY(lines.contains("Usluga                            125,00"));
         QVERIFY(!lines.join('\n').contains("Dodatak")); // gross 0
-        QVERIFY(lines.contains("UKUPNO Kn:                        125,00"));
+        QVERIFY(lines.contains("UKUPNO EUR:                       125,00"));
         // the groups 2 to 5 are null in the store and read as 0
         QVERIFY(lines.contains("PDV               25    100,00     25,00"));
         QCOMPARE(lines.filter(QRegularExpression("^PDV")).size(), 1);

@@ -59,7 +59,7 @@ inline QList<std::pair<QString, QString>> expectedTables()
              "PASS_CERT TEXT(50),ISPIS TEXT(2),PATH_MJE TEXT(255),GLAVNI_PRINTER TEXT(255),NAPLUR TEXT(255),"
              "OPZ_FAKT DATE,OPZ_DOSP DATE,FOOTER TEXT,EMAIL TEXT(60),TEL TEXT(60),FAX TEXT(60),"
              "ODG_IME TEXT(60),ODG_PREZ TEXT(60),TOUCH TEXT(1),eHOST TEXT(50),eUSERNAME TEXT(50),"
-             "ePASSWORD TEXT(50),ePORT TEXT(4)")},
+             "ePASSWORD TEXT(50),ePORT TEXT(4),ZIRO TEXT(40)")},
         {QStringLiteral("KUPCI"), party},
         {QStringLiteral("KOMINT"), party},
         {QStringLiteral("PROMETNA"),

@@ -24,14 +24,16 @@ QString storedVersionText()
     return ini.value(QStringLiteral("POSTAVKE/VERZIJA")).toString();
 }
 
-// An older database: every table as the literal lists give it, OPCI without the e-mail columns.
+// An older database: every table as the literal lists give it, OPCI without the e-mail columns and
+// the IBAN.
 void makeOlderDatabase(const QString& file)
 {
     RawDb raw(file);
     for (const auto& t : expectedTables()) {
         if (t.first == QLatin1String("OPCI"))
-            raw.createLiteral(t.first, {QStringLiteral("eHOST"), QStringLiteral("eUSERNAME"),
-                                        QStringLiteral("ePASSWORD"), QStringLiteral("ePORT")});
+            raw.createLiteral(t.first,
+                              {QStringLiteral("eHOST"), QStringLiteral("eUSERNAME"),
+                               QStringLiteral("ePASSWORD"), QStringLiteral("ePORT"), QStringLiteral("ZIRO")});
         else
             raw.createLiteral(t.first);
     }
@@ -149,7 +151,7 @@ void TestDatabase::createdSchemaMatchesTheTableLists_data()
     QTest::addColumn<QString>("columns");
     QTest::addColumn<int>("count");
     const QMap<QString, int> counts{{"CJENIK", 6}, {"PDV", 4},      {"POSTA", 2},     {"FISKAL", 82},
-                                    {"OPCI", 35},  {"KUPCI", 29},   {"KOMINT", 29},   {"PROMETNA", 15},
+                                    {"OPCI", 36},  {"KUPCI", 29},   {"KOMINT", 29},   {"PROMETNA", 15},
                                     {"PRIVR", 14}, {"OPZSTAT", 13}, {"OTVORENE", 13}, {"ZATTAB", 6}};
     for (const auto& t : expectedTables())
         QTest::newRow(qPrintable(t.first)) << t.first << t.second << counts.value(t.first);
@@ -247,7 +249,7 @@ void TestDatabase::olderOpciGainsMailColumnsEmpty()
     QCOMPARE(raw.scalar(QStringLiteral("SELECT count(*) FROM OPCI")).toInt(), 1);
     QSqlQuery q(raw.db());
     QVERIFY(q.exec(QStringLiteral("SELECT NAZIV, OIB, OIB_OP, SKLAD, BR_RAC, PROM, FOOTER, GLAVNI_PRINTER, "
-                                  "eHOST, eUSERNAME, ePASSWORD, ePORT FROM OPCI")));
+                                  "eHOST, eUSERNAME, ePASSWORD, ePORT, ZIRO FROM OPCI")));
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toString(), QStringLiteral("Tarvel d.o.o."));
     QCOMPARE(q.value(1).toString(), QStringLiteral("12345678903"));
@@ -257,7 +259,7 @@ void TestDatabase::olderOpciGainsMailColumnsEmpty()
     QCOMPARE(q.value(5).toString(), QStringLiteral("2023-07-01"));
     QCOMPARE(q.value(6).toString(), QStringLiteral("Hvala na povjerenju"));
     QCOMPARE(q.value(7).toString(), QStringLiteral("EPSON"));
-    for (int i = 8; i < 12; ++i)
+    for (int i = 8; i < 13; ++i)
         QVERIFY2(q.value(i).isNull(), qPrintable(QString::number(i)));
 }
 

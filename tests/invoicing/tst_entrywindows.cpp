@@ -150,6 +150,7 @@ void TestEntryWindows::yesterdaySetsLateDeliveryAndDatumIsToday()
     QCOMPARE(child<QLabel>(w, "nazivKom")->text(), QString::fromLatin1(EntryFixture::OperatorName));
     QCOMPARE(edit(w, "stopa3")->text(), QStringLiteral("0,00"));
     QCOMPARE(child<QLabel>(w, "ukupno")->text(), QStringLiteral("0,00"));
+    QCOMPARE(child<QLabel>(w, "ukupnoNaslov")->text(), QStringLiteral("UKUPNO EUR: "));
 
     QCOMPARE(focused(), edit(w, "oib"));
     QTest::keyClick(focused(), Qt::Key_Return); // Enter moves on, leaving the OIB field
@@ -158,6 +159,9 @@ void TestEntryWindows::yesterdaySetsLateDeliveryAndDatumIsToday()
     QCOMPARE(focused(), date);
     QTest::keyClick(date, Qt::Key_Down);
     QCOMPARE(date->date(), QDate(2026, 12, 10));
+    date->setDate(QDate(2022, 12, 31)); // a kuna date, as a late entry of an old invoice would have
+    QCOMPARE(child<QLabel>(w, "ukupnoNaslov")->text(), QStringLiteral("UKUPNO Kn: "));
+    date->setDate(QDate(2026, 12, 10));
     QCOMPARE(child<QComboBox>(w, "nakDost")->currentText(), QStringLiteral("Ne"));
     tab();
     QCOMPARE(child<QComboBox>(w, "nakDost")->currentText(), QStringLiteral("Da"));

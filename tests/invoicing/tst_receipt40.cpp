@@ -87,6 +87,11 @@ private Q_SLOTS:
     void companionControlCodes();
     void certificateReceipt();
     void certificateReceiptWithoutDate();
+    void currencyByDate_data();
+    void currencyByDate();
+    void qrCodeCommand_data();
+    void qrCodeCommand();
+    void noQrCodeWithoutFiscalData();
 };
 
 void TestReceipt40::invoiceReceipt()
@@ -130,6 +135,9 @@ void TestReceipt40::invoiceReceipt()
         Dashes,
         "ZKI:    0123456789abcdef0123456789abcdef",
         "JIR:12345678-1234-1234-1234-123456789012",
+        fromWindows1250(
+            escPosQrCode("https://porezna.gov.hr/"
+                         "rn?jir=12345678-1234-1234-1234-123456789012&datv=20161231_1405&izn=338,00")),
         QString(9, QLatin1Char('\n')),
     };
     compareLines(textLines(blocks), want);
@@ -273,6 +281,131 @@ void TestReceipt40::certificateReceiptWithoutDate()
         PrintajCt40(ReceiptCompany::fromColumns(opci), std::nullopt, QString(), PrinterControl::plain()));
     QCOMPARE(lines[5], blanks(17) + "Datum:");
     QVERIFY(lines.contains(blanks(15) + "Vrijedi do:"));
+}
+
+void TestReceipt40::currencyByDate_data()
+{
+    QTest::addColumn<QString>("datVr");
+    QTest::addColumn<QString>("heading");
+    QTest::addColumn<QString>("total");
+    QTest::addColumn<QString>("recapitulation");
+    QTest::newRow("2016: kuna") << "31.12.2016T14:05:09"
+                                << "Naziv                           Iznos Kn"
+                                << "UKUPNO Kn:                        338,00"
+                                << "Vrsta poreza Stopa %   Osnovica Iznos Kn";
+    QTest::newRow("last kuna day") << "31.12.2022T23:59:59"
+                                   << "Naziv                           Iznos Kn"
+                                   << "UKUPNO Kn:                        338,00"
+                                   << "Vrsta poreza Stopa %   Osnovica Iznos Kn";
+    QTest::newRow("first euro day") << "01.01.2023T00:00:00"
+                                    << "Naziv                          Iznos EUR"
+                                    << "UKUPNO EUR:                       338,00"
+                                    << "Vrsta poreza Stopa %  Osnovica Iznos EUR";
+    QTest::newRow("today") << "01.12.2026T10:30:00"
+                           << "Naziv                          Iznos EUR"
+                           << "UKUPNO EUR:                       338,00"
+                           << "Vrsta poreza Stopa %  Osnovica Iznos EUR";
+}
+
+// The amounts are labelled in the currency of the invoice's date; the fixed-width lines keep 40 columns.
+void TestReceipt40::currencyByDate()
+{
+    QFETCH(QString, datVr);
+    QFETCH(QString, heading);
+    QFETCH(QString, total);
+    QFETCH(QString, recapitulation);
+    QVariantMap row = invoiceRow();
+    row.insert("DAT_VR", datVr);
+    const QStringList lines =
+        textLines(PrintajRn40(ReceiptInvoice::fromColumns(row), ReceiptCompany::fromColumns(companyRow()),
+                              QStringLiteral("Marija"), PrinterControl::plain()));
+    QVERIFY2(lines.contains(heading), qPrintable(lines.join('|')));
+    QVERIFY2(lines.contains(total), qPrintable(lines.join('|')));
+    QVERIFY2(lines.contains(recapitulation), qPrintable(lines.join('|')));
+    for (const QString& l : {heading, total, recapitulation})
+        QCOMPARE(l.size(), 40);
+}
+
+void TestReceipt40::qrCodeCommand_data()
+{
+    QTest::addColumn<QString>("jir");
+    QTest::addColumn<QString>("zki");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("modules"); // of the smallest version at level L (ISO/IEC 18004, byte mode)
+    QTest::newRow("JIR") << "12345678-1234-1234-1234-123456789012"
+                         << "0123456789abcdef0123456789abcdef"
+                         << QByteArray("https://porezna.gov.hr/rn?jir=12345678-1234-1234-1234-123456789012"
+                                       "&datv=20161231_1405&izn=338,00")
+                         << 37;
+    QTest::newRow("only the protective code")
+        << ""
+        << "0123456789abcdef0123456789abcdef"
+        << QByteArray(
+               "https://porezna.gov.hr/rn?zki=0123456789abcdef0123456789abcdef&datv=20161231_1405&izn=338,00")
+        << 37;
+}
+
+// GS ( k as ESC/POS publishes it: 1D 28 6B pL pH cn fn [parameters], (pL + pH * 256) counting cn, fn and the
+// parameters; cn = 49 (QR code); fn 65 model (n1 = 50: model 2, n2 = 0), 67 module size, 69 error
+// correction (48: L), 80 store (m = 48, then the data), 81 print (m = 48).
+void TestReceipt40::qrCodeCommand()
+{
+    QFETCH(QString, jir);
+    QFETCH(QString, zki);
+    QFETCH(QByteArray, text);
+    QFETCH(int, modules);
+    QVariantMap row = invoiceRow();
+    row.insert("JIR", jir);
+    row.insert("ZAST_KOD", zki);
+    const QList<QByteArray> blocks =
+        PrintajRn40(ReceiptInvoice::fromColumns(row), ReceiptCompany::fromColumns(companyRow()),
+                    QStringLiteral("Marija"), PrinterControl::plain());
+    // after the fiscal lines, before the suffix
+    const QByteArray block = blocks[blocks.size() - 2];
+    QVERIFY(blocks[blocks.size() - 3].startsWith("JIR:"));
+    QVERIFY(block.endsWith("\n\r"));
+    QByteArray b = block.chopped(2);
+    QVERIFY(b.startsWith(QByteArray("\x1b\x61\x01", 3))); // centred
+    QVERIFY(b.endsWith(QByteArray("\x1b\x61\x00", 3)));
+    b = b.mid(3).chopped(3);
+    QList<QPair<char, QByteArray>> commands;
+    while (!b.isEmpty()) {
+        QVERIFY2(b.startsWith(QByteArray("\x1d\x28\x6b", 3)), qPrintable(b.toHex(' ')));
+        const int len = quint8(b[3]) + 256 * quint8(b[4]);
+        QVERIFY(b.size() >= 5 + len);
+        QCOMPARE(quint8(b[5]), quint8(49));
+        commands.append({b[6], b.mid(7, len - 2)});
+        b = b.mid(5 + len);
+    }
+    QCOMPARE(commands.size(), 5);
+    QCOMPARE(commands[0].first, char(65));
+    QCOMPARE(commands[0].second, QByteArray("\x32\x00", 2));
+    QCOMPARE(commands[1].first, char(67));
+    const int dots = quint8(commands[1].second.at(0));
+    QCOMPARE(commands[1].second.size(), 1);
+    QVERIFY(dots >= 1 && dots <= 16);
+    // at least 2 cm at the printer's 203 dpi, and no larger than needed
+    QVERIFY2(modules * dots * 25.4 / 203 >= 20.0, qPrintable(QString::number(dots)));
+    QVERIFY(modules * (dots - 1) * 25.4 / 203 < 20.0);
+    QCOMPARE(commands[2].first, char(69));
+    QCOMPARE(commands[2].second, QByteArray("\x30", 1));
+    QCOMPARE(commands[3].first, char(80));
+    QCOMPARE(commands[3].second, QByteArray("\x30", 1) + text);
+    QCOMPARE(commands[4].first, char(81));
+    QCOMPARE(commands[4].second, QByteArray("\x30", 1));
+}
+
+void TestReceipt40::noQrCodeWithoutFiscalData()
+{
+    QVariantMap row = invoiceRow();
+    row.insert("JIR", "");
+    row.insert("ZAST_KOD", "");
+    const QList<QByteArray> blocks =
+        PrintajRn40(ReceiptInvoice::fromColumns(row), ReceiptCompany::fromColumns(companyRow()),
+                    QStringLiteral("Marija"), PrinterControl::plain());
+    QVERIFY(blocks[blocks.size() - 2].startsWith("JIR:"));
+    for (const QByteArray& b : blocks)
+        QVERIFY(!b.contains(QByteArray("\x1d\x28\x6b", 3)));
 }
 
 QTEST_APPLESS_MAIN(TestReceipt40)

@@ -1,3 +1,4 @@
+#include "../reports/pagecheck.h"
 #include "core/cipher.h"
 #include "core/errors.h"
 #include "data/tablemodel.h"
@@ -337,10 +338,10 @@ private Q_SLOTS:
                  (QStringList{"ID", "OPIS", "Cijena bez PDV-a", "Stopa PDV-a %", "Cijena sa PDV-om"}));
         const auto prices = r.findAll(QStringLiteral("CIJENA"));
         QCOMPARE(prices.size(), size_t(81));
-        QCOMPARE(prices[0]->text, QStringLiteral("1.234,50 Kn"));
+        QCOMPARE(prices[0]->text, QStringLiteral("1.234,50 EUR"));
         QVERIFY(prices[0]->alignment & Qt::AlignRight);
-        QCOMPARE(r.findAll(QStringLiteral("CIJENA_SA"))[0]->text, QStringLiteral("1.543,13 Kn"));
-        QCOMPARE(r.findAll(QStringLiteral("CIJENA_SA"))[1]->text, QStringLiteral("11,31 Kn"));
+        QCOMPARE(r.findAll(QStringLiteral("CIJENA_SA"))[0]->text, QStringLiteral("1.543,13 EUR"));
+        QCOMPARE(r.findAll(QStringLiteral("CIJENA_SA"))[1]->text, QStringLiteral("11,31 EUR"));
         QCOMPARE(r.findAll(QStringLiteral("STOPA"))[1]->text, QStringLiteral("13"));
         QVERIFY(r.findAll(QStringLiteral("ID"))[0]->alignment & Qt::AlignHCenter);
         QCOMPARE(r.findAll(QStringLiteral("ID"))[0]->text, QStringLiteral("1"));
@@ -362,9 +363,29 @@ private Q_SLOTS:
         QCOMPARE(p.exitCode(), 0);
         const QString text = QString::fromUtf8(p.readAllStandardOutput());
         for (const char* s : {"CJENIK", "Obrt Šestica", "OIB: 61873204959", "Datum: 11.12.2026", "Strana: 1",
-                              "Cijena sa PDV-om", "Usluga servisa", "1.234,50 Kn", "1.543,13 Kn"})
+                              "Cijena sa PDV-om", "Usluga servisa", "1.234,50 EUR", "1.543,13 EUR"})
             QVERIFY2(text.contains(QString::fromUtf8(s)), s);
         QVERIFY(!text.contains(QStringLiteral("Artikl 01")));
+    }
+
+    // A description of the full 100 characters wraps in its column; the page names today's currency.
+    void priceListLongDescription()
+    {
+        osigurajOpciRed(*fx->dm);
+        const QString hundred = QStringLiteral("Održavanje računalne opreme i mreže u poslovnom prostoru, ")
+                                    .repeated(2)
+                                    .left(100);
+        fx->addArticle(hundred, QStringLiteral("sat"), 1234567.5, 25, 1543209.38);
+        data::TableObject& t = *fx->dm->CjenikTable;
+        t.open();
+        TIspisCjenikaReport layout(t, *fx->dm->OpcaTable);
+        const reports::PreparedReport r = layout.prepare();
+        for (const reports::PreparedPage& page : r.pages) {
+            const QStringList found = pagecheck::problems(page);
+            QVERIFY2(found.isEmpty(), qPrintable(found.join(", ")));
+        }
+        QCOMPARE(r.findAll(QStringLiteral("NAZIV"))[0]->text, hundred);
+        QCOMPARE(r.findAll(QStringLiteral("CIJENA_SA"))[0]->text, QStringLiteral("1.543.209,38 EUR"));
     }
 };
 

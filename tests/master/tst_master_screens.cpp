@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -155,6 +156,42 @@ private Q_SLOTS:
         e->clear();
         QTest::keyClicks(e, QStringLiteral("1a2"));
         QCOMPARE(e->text(), digits ? QStringLiteral("12") : QStringLiteral("1a2"));
+    }
+
+    void ibanCheck_data()
+    {
+        QTest::addColumn<QString>("iban");
+        QTest::addColumn<QString>("cause"); // empty: no message
+        QTest::newRow("valid") << "HR1210010051863000160" << QString();
+        QTest::newRow("valid with blanks") << "HR12 1001 0051 8630 0016 0" << QString();
+        QTest::newRow("none") << QString() << QString();
+        QTest::newRow("check digits wrong") << "HR1210010051863000161"
+                                            << "kontrolni broj ne odgovara";
+        QTest::newRow("too short") << "HR121001005186"
+                                   << "očekuje se oznaka države";
+    }
+    // The company's IBAN takes the payments of the HUB-3 slip; the screen says at once why a wrong one
+    // cannot, and the IBAN is stored with the other company data.
+    void ibanCheck()
+    {
+        QFETCH(QString, iban);
+        QFETCH(QString, cause);
+        TOpcaForma f;
+        QVERIFY(shown(&f));
+        auto* e = qobject_cast<QLineEdit*>(f.polje(QStringLiteral("ZIRO")));
+        QVERIFY(e);
+        e->setFocus();
+        e->clear();
+        QTest::keyClicks(e, iban);
+        const QString note = f.findChild<QLabel*>(QStringLiteral("ibanPoruka"))->text();
+        if (cause.isEmpty()) {
+            QCOMPARE(note, QString());
+        } else {
+            QVERIFY2(note.startsWith(QStringLiteral("Neispravan IBAN: ") + cause), qPrintable(note));
+            QVERIFY(note.contains(QStringLiteral("bez HUB-3 koda za plaćanje")));
+        }
+        press(Qt::Key_F9);
+        QCOMPARE(fx->scalar(QStringLiteral("SELECT ZIRO FROM OPCI")).toString(), iban);
     }
 
     void oibCheckOnLeaving_data()
@@ -529,6 +566,12 @@ private Q_SLOTS:
         onModal<TCjenikEditForma>([&](TCjenikEditForma* e) {
             seen = true;
             QCOMPARE(e->windowTitle(), QStringLiteral("Unos novog podatka"));
+            // prices are today's: in euro
+            QStringList units;
+            for (const QLabel* l : e->findChildren<QLabel*>())
+                if (l->text() == QLatin1String("EUR") || l->text() == QLatin1String("Kn"))
+                    units << l->text();
+            QCOMPARE(units, QStringList({"EUR", "EUR"}));
             QTRY_COMPARE(QApplication::focusWidget(), e->polje(QStringLiteral("NAZIV")));
             type(QStringLiteral("Usluga"));
             press(Qt::Key_Return);
@@ -782,8 +825,8 @@ private Q_SLOTS:
         QVERIFY(r.pages[0].containsText(QStringLiteral("OIB: 12345678903")));
         QVERIFY(r.pages[0].containsText(QStringLiteral("CJENIK")));
         QCOMPARE(r.findAll(QStringLiteral("NAZIV")).size(), size_t(1));
-        QCOMPARE(r.findAll(QStringLiteral("CIJENA"))[0]->text, QStringLiteral("10,01 Kn"));
-        QCOMPARE(r.findAll(QStringLiteral("CIJENA_SA"))[0]->text, QStringLiteral("11,31 Kn"));
+        QCOMPARE(r.findAll(QStringLiteral("CIJENA"))[0]->text, QStringLiteral("10,01 EUR"));
+        QCOMPARE(r.findAll(QStringLiteral("CIJENA_SA"))[0]->text, QStringLiteral("11,31 EUR"));
         QCOMPARE(r.findAll(QStringLiteral("STOPA"))[0]->text, QStringLiteral("13"));
         QVERIFY(!fx->dm->OpcaTable->active());
         QCOMPARE(QApplication::overrideCursor(), nullptr);

@@ -1,6 +1,9 @@
 #include "reports/layouts/invoicelayouts.h"
 
+#include "core/currency.h"
 #include "core/format.h"
+#include "core/paymentcodes.h"
+#include "reports/barcode.h"
 
 namespace tarvel::reports {
 
@@ -78,6 +81,7 @@ public:
     Rows(Band& band, double lineHeight, double y = 0) : m_band(band), m_h(lineHeight), m_y(y) {}
     Item& label(const QString& t, double x, double w = 0) { return m_band.label(t).at(x, m_y, w, m_h); }
     void next(double factor = 1) { m_y += m_h * factor; }
+    void skip(double mm) { m_y += mm; }
     double y() const { return m_y; }
     Band& band() { return m_band; }
 
@@ -110,6 +114,88 @@ void dueDateLine(Rows& sum, const QVariantMap& r)
     sum.next();
 }
 
+// The currency the invoice was issued in, by its date.
+QString currencyOf(const QVariantMap& r)
+{
+    return currency::label(
+        currency::invoiceDate(text(r, QStringLiteral("DAT_VR")), r.value(QStringLiteral("DATUM")).toDate()));
+}
+
+QDateTime issuedAt(const QVariantMap& r)
+{
+    const QString d = text(r, QStringLiteral("DAT_VR"));
+    return QDateTime(currency::invoiceDate(d, r.value(QStringLiteral("DATUM")).toDate()),
+                     QTime::fromString(d.mid(11, 5), QStringLiteral("HH:mm")));
+}
+
+// The text of the fiscal QR code; empty for an invoice with neither JIR nor protective code.
+QString fiscalQrText(const QVariantMap& r)
+{
+    return codes::fiscalQrText(text(r, QStringLiteral("JIR")), text(r, QStringLiteral("ZAST_KOD")),
+                               issuedAt(r), number(r, QStringLiteral("UKIZNOS")));
+}
+
+// The fiscal QR code at the right edge, beside the fiscal data: 22 mm square (the code must be at least
+// 2 cm) with nothing within 2 mm of it. Returns the bottom of the code and its margin, or `y`.
+constexpr double QrSize = 22, QrMargin = 2;
+double fiscalQr(Band& b, const QVariantMap& r, double right, double y)
+{
+    const QString qr = fiscalQrText(r);
+    if (qr.isEmpty())
+        return y;
+    b.picture(barcode::qrCode(qr.toUtf8()))
+        .at(right - QrSize, y + QrMargin, QrSize, QrSize)
+        .name(QStringLiteral("fiskalniQr"));
+    return y + QrSize + 2 * QrMargin;
+}
+
+// The HUB-3 payment order of an invoice paid by bank transfer in euro; empty when none can be made.
+QString hub3Text(const RacunZaIspis& p)
+{
+    const QVariantMap& r = p.racun;
+    const QVariantMap& t = p.tvrtka;
+    if (!text(r, QStringLiteral("NAC_PLAC")).startsWith(QStringLiteral("T -")) ||
+        currencyOf(r) != QLatin1String("EUR"))
+        return {};
+    codes::Hub3Nalog n;
+    n.amount = number(r, QStringLiteral("UKIZNOS"));
+    if (p.kupci && p.kupac && !blank(text(r, QStringLiteral("OIB_KUP")))) {
+        n.payerName = text(*p.kupac, QStringLiteral("NAZIV_KOM"));
+        n.payerStreet = text(*p.kupac, QStringLiteral("ULICA_KOM"));
+        n.payerPlace = text(*p.kupac, QStringLiteral("PTT_KOM"));
+    }
+    n.payeeName = text(t, QStringLiteral("NAZIV"));
+    n.payeeStreet = streetLine(t).trimmed();
+    n.payeePlace =
+        (text(t, QStringLiteral("PTT")) + QLatin1Char(' ') + text(t, QStringLiteral("MJESTO"))).trimmed();
+    n.payeeIban = text(t, QStringLiteral("ZIRO"));
+    const QString brRac = text(r, QStringLiteral("BR_RAC"));
+    int year = text(r, QStringLiteral("POSL_GOD")).toInt();
+    if (year <= 0)
+        year = issuedAt(r).date().year();
+    n.reference = codes::hr01Reference(brRac, year);
+    n.description = QStringLiteral("Račun ") + brRac;
+    return codes::hub3Text(n);
+}
+
+// The HUB-3 barcode under the summary, 58 mm wide as the banks' slips print it.
+void paymentBarcode(Rows& sum, const RacunZaIspis& p)
+{
+    const QString hub3 = hub3Text(p);
+    if (hub3.isEmpty())
+        return;
+    const QImage img = barcode::pdf417(codes::hub3Bytes(hub3));
+    if (img.isNull())
+        return;
+    sum.next(0.5);
+    sum.label(QStringLiteral("Plaćanje skeniranjem (HUB-3):"), 0, 80).name(QStringLiteral("hub3Naslov"));
+    sum.next();
+    const double w = 58, h = w * img.height() / img.width();
+    // the code's own 2 mm of blank margin below the caption
+    sum.band().picture(img).at(0, sum.y() + 2.5, w, h).name(QStringLiteral("hub3"));
+    sum.skip(h + 3);
+}
+
 // The invoice lines' columns of the A4 layouts (mm from the left margin), shared by the headings and
 // the line bands.
 namespace A4Columns {
@@ -125,7 +211,9 @@ void lineHeadings(Rows& title, bool vatColumn)
     title.label(QStringLiteral("Cijena"), A4Columns::price, 19).right().bold();
     title.label(QStringLiteral("Iznos"), A4Columns::base, 21).right().bold();
     if (vatColumn)
-        title.label(QStringLiteral("Stopa PDV-a"), A4Columns::rate - 6, 21)
+        title
+            .label(QStringLiteral("Stopa PDV-a"), A4Columns::base + 22,
+                   A4Columns::gross - A4Columns::base - 23)
             .right()
             .bold()
             .name(QStringLiteral("stopaNaslov"));
@@ -175,19 +263,20 @@ TFormaTiskanjeKarticeReport::TFormaTiskanjeKarticeReport(RacunZaIspis podaci, Pr
 
     // Title
     Rows title(this->title(), m.line);
-    title.label(text(t, QStringLiteral("NAZIV")), 0, 110).bold().name(QStringLiteral("tvrtka"));
+    title.label(text(t, QStringLiteral("NAZIV")), 0, 110).bold().wrap().name(QStringLiteral("tvrtka"));
     if (sent(r)) {
         title.label(QStringLiteral("Datum i vrijeme fiskalizacije"), 120, 70)
             .right()
             .name(QStringLiteral("fiskDatumNaslov"));
     }
     title.next();
-    title.label(streetLine(t), 0, 110);
+    title.label(streetLine(t), 0, 110).wrap().name(QStringLiteral("tvrtkaUlica"));
     if (sent(r))
         title.label(text(r, QStringLiteral("DATSAT")), 120, 70).right().name(QStringLiteral("DATSAT"));
     title.next();
-    title.label(text(t, QStringLiteral("PTT")) + QLatin1Char(' ') + text(t, QStringLiteral("MJESTO")), 0,
-                110);
+    title.label(text(t, QStringLiteral("PTT")) + QLatin1Char(' ') + text(t, QStringLiteral("MJESTO")), 0, 110)
+        .wrap()
+        .name(QStringLiteral("tvrtkaMjesto"));
     title.next();
     title.label(QStringLiteral("OIB:"), 0, 12);
     title.label(text(t, QStringLiteral("OIB")), 12, 60);
@@ -195,7 +284,7 @@ TFormaTiskanjeKarticeReport::TFormaTiskanjeKarticeReport(RacunZaIspis podaci, Pr
 
     if (customerBlock) {
         const QVariantMap k = m_podaci.kupac.value_or(QVariantMap());
-        title.label(text(k, QStringLiteral("NAZIV_KOM")), 0, 110).bold().name(QStringLiteral("kupac"));
+        title.label(text(k, QStringLiteral("NAZIV_KOM")), 0, 110).bold().wrap().name(QStringLiteral("kupac"));
         if (uPdvDa)
             title.label(text(t, QStringLiteral("VR_OBVEZ")), 150, 40)
                 .right()
@@ -203,9 +292,9 @@ TFormaTiskanjeKarticeReport::TFormaTiskanjeKarticeReport(RacunZaIspis podaci, Pr
                 .bold()
                 .name(QStringLiteral("VR_OBVEZ"));
         title.next();
-        title.label(text(k, QStringLiteral("ULICA_KOM")), 0, 110).name(QStringLiteral("kupacUlica"));
+        title.label(text(k, QStringLiteral("ULICA_KOM")), 0, 110).wrap().name(QStringLiteral("kupacUlica"));
         title.next();
-        title.label(text(k, QStringLiteral("PTT_KOM")), 0, 110).name(QStringLiteral("kupacMjesto"));
+        title.label(text(k, QStringLiteral("PTT_KOM")), 0, 110).wrap().name(QStringLiteral("kupacMjesto"));
         title.next();
         title.label(QStringLiteral("OIB:"), 0, 12).name(QStringLiteral("kupacOibNaslov"));
         title.label(text(k, QStringLiteral("POR_BROJ")), 12, 60).name(QStringLiteral("kupacOib"));
@@ -267,8 +356,13 @@ TFormaTiskanjeKarticeReport::TFormaTiskanjeKarticeReport(RacunZaIspis podaci, Pr
     // Summary
     Rows sum(summary(), m.line, 1);
     sum.band().hline(0.5);
-    sum.label(QStringLiteral("Operater: ") + m_podaci.operater, 0, 100).name(QStringLiteral("operater"));
-    sum.label(QStringLiteral("UKUPNO:"), 115, 30).bold();
+    sum.label(QStringLiteral("Operater: ") + m_podaci.operater, 0, 110)
+        .wrap()
+        .name(QStringLiteral("operater"));
+    sum.label(QStringLiteral("UKUPNO ") + currencyOf(r) + QLatin1Char(':'), 115, 30)
+        .bold()
+        .name(QStringLiteral("ukupnoNaslov"));
+    const double qrBottom = fiscalQr(sum.band(), r, m.width, 1 + m.line);
     sum.label(amount(number(r, QStringLiteral("UKIZNOS"))), 145, 45)
         .right()
         .bold()
@@ -301,7 +395,8 @@ TFormaTiskanjeKarticeReport::TFormaTiskanjeKarticeReport(RacunZaIspis podaci, Pr
     sum.next(0.5);
     fiscalLines(sum, r, QStringLiteral("Zaštitni kod:"), 25);
     dueDateLine(sum, r);
-    sum.band().height(sum.y() + 1);
+    paymentBarcode(sum, m_podaci);
+    sum.band().height(std::max(sum.y() + 1, qrBottom));
 
     // Foot text: at the foot of the page, or right under the summary in the compact form.
     Band& foot = a5 ? addSummary(m.line * 2 + 2) : pageFooter(m.line * 2 + 2);
@@ -357,12 +452,13 @@ TTiskanjeKarticeA5Report::TTiskanjeKarticeA5Report(RacunZaIspis p)
             .name(QStringLiteral("VR_OBVEZ"));
         title.next(1.5);
     }
-    title.label(text(t, QStringLiteral("NAZIV")), 0, 110).bold().name(QStringLiteral("tvrtka"));
+    title.label(text(t, QStringLiteral("NAZIV")), 0, 110).bold().wrap().name(QStringLiteral("tvrtka"));
     title.next();
-    title.label(streetLine(t), 0, 110);
+    title.label(streetLine(t), 0, 110).wrap().name(QStringLiteral("tvrtkaUlica"));
     title.next();
-    title.label(text(t, QStringLiteral("PTT")) + QLatin1Char(' ') + text(t, QStringLiteral("MJESTO")), 0,
-                110);
+    title.label(text(t, QStringLiteral("PTT")) + QLatin1Char(' ') + text(t, QStringLiteral("MJESTO")), 0, 110)
+        .wrap()
+        .name(QStringLiteral("tvrtkaMjesto"));
     title.next();
     title.label(QStringLiteral("OIB: ") + text(t, QStringLiteral("OIB")), 0, 110);
     title.next(1.5);
@@ -386,7 +482,10 @@ TTiskanjeKarticeA5Report::TTiskanjeKarticeA5Report(RacunZaIspis p)
             .right()
             .bold()
             .name(QStringLiteral("stopaNaslov"));
-    title.label(QStringLiteral("Ukupni iznos Kn"), 155, 35).right().bold();
+    title.label(QStringLiteral("Ukupni iznos ") + currencyOf(r), 155, 35)
+        .right()
+        .bold()
+        .name(QStringLiteral("ukupnoStupac"));
     title.next();
     title.band().hline(title.y() + 0.5);
     title.band().height(title.y() + 1.5);
@@ -412,8 +511,14 @@ TTiskanjeKarticeA5Report::TTiskanjeKarticeA5Report(RacunZaIspis p)
 
     Rows sum(summary(), h, 1);
     sum.band().hline(0.5);
-    sum.label(QStringLiteral("Operater: ") + p.operater, 0, 100).bold().name(QStringLiteral("operater"));
-    sum.label(QStringLiteral("UKUPNO Kn:"), 115, 30).bold();
+    sum.label(QStringLiteral("Operater: ") + p.operater, 0, 110)
+        .bold()
+        .wrap()
+        .name(QStringLiteral("operater"));
+    sum.label(QStringLiteral("UKUPNO ") + currencyOf(r) + QLatin1Char(':'), 115, 30)
+        .bold()
+        .name(QStringLiteral("ukupnoNaslov"));
+    const double qrBottom = fiscalQr(sum.band(), r, 190, 1 + h);
     sum.label(amount(number(r, QStringLiteral("UKIZNOS"))), 145, 45)
         .right()
         .bold()
@@ -440,7 +545,8 @@ TTiskanjeKarticeA5Report::TTiskanjeKarticeA5Report(RacunZaIspis p)
     }
     sum.next(0.5);
     fiscalLines(sum, r, QStringLiteral("ZKI:"), 15);
-    sum.band().height(sum.y() + 1);
+    paymentBarcode(sum, p);
+    sum.band().height(std::max(sum.y() + 1, qrBottom));
 
     const QVariant footer = t.value(QStringLiteral("FOOTER"));
     if (!footer.isNull() && !blank(footer.toString())) {
@@ -502,11 +608,14 @@ TPrTiskanjeDolnikReport::TPrTiskanjeDolnikReport(RacunZaIspis p)
         const QVariantMap k = p.kupac.value_or(QVariantMap());
         title.label(QStringLiteral("KUPAC:"), 110, 80).bold().name(QStringLiteral("kupacNaslov"));
         title.next();
-        title.label(text(k, QStringLiteral("NAZIV_KOM")), 110, 80).bold().name(QStringLiteral("kupac"));
+        title.label(text(k, QStringLiteral("NAZIV_KOM")), 110, 80)
+            .bold()
+            .wrap()
+            .name(QStringLiteral("kupac"));
         title.next();
-        title.label(text(k, QStringLiteral("ULICA_KOM")), 110, 80).name(QStringLiteral("kupacUlica"));
+        title.label(text(k, QStringLiteral("ULICA_KOM")), 110, 80).wrap().name(QStringLiteral("kupacUlica"));
         title.next();
-        title.label(text(k, QStringLiteral("PTT_KOM")), 110, 80).name(QStringLiteral("kupacMjesto"));
+        title.label(text(k, QStringLiteral("PTT_KOM")), 110, 80).wrap().name(QStringLiteral("kupacMjesto"));
         title.next();
         title.label(QStringLiteral("OIB: ") + text(k, QStringLiteral("POR_BROJ")), 110, 80)
             .name(QStringLiteral("kupacOib"));
@@ -566,8 +675,11 @@ TPrTiskanjeDolnikReport::TPrTiskanjeDolnikReport(RacunZaIspis p)
 
     Rows sum(summary(), h, 1);
     sum.band().hline(0.5);
-    sum.label(QStringLiteral("Operater: ") + p.operater, 0, 100).name(QStringLiteral("operater"));
-    sum.label(QStringLiteral("UKUPNO:"), 115, 30).bold();
+    sum.label(QStringLiteral("Operater: ") + p.operater, 0, 110).wrap().name(QStringLiteral("operater"));
+    sum.label(QStringLiteral("UKUPNO ") + currencyOf(r) + QLatin1Char(':'), 115, 30)
+        .bold()
+        .name(QStringLiteral("ukupnoNaslov"));
+    const double qrBottom = fiscalQr(sum.band(), r, 190, 1 + h);
     sum.label(amount(number(r, QStringLiteral("UKIZNOS"))), 145, 45)
         .right()
         .bold()
@@ -595,7 +707,8 @@ TPrTiskanjeDolnikReport::TPrTiskanjeDolnikReport(RacunZaIspis p)
     sum.next(0.5);
     fiscalLines(sum, r, QStringLiteral("Zaštitni kod:"), 25);
     dueDateLine(sum, r);
-    sum.band().height(sum.y() + 1);
+    paymentBarcode(sum, p);
+    sum.band().height(std::max(sum.y() + 1, qrBottom));
 
     Rows foot(pageFooter(h * z.footer.size() + 2), h * 0.8, 1.5);
     foot.band().hline(0.5);
@@ -672,8 +785,8 @@ TFormaObracunReport::TFormaObracunReport(RecordSource* racuni, QVariantMap t, co
         .at(cols[7].x + pad, 0, cols[7].w - 2 * pad, h)
         .right()
         .name(QStringLiteral("UKIZNOS"));
-    d.field(QStringLiteral("NAC_PLAC")).at(cols[8].x + pad, 0, cols[8].w - 2 * pad, h);
-    d.field(QStringLiteral("OPIS")).at(cols[9].x + pad, 0, cols[9].w - 2 * pad, h);
+    d.field(QStringLiteral("NAC_PLAC")).at(cols[8].x + pad, 0, cols[8].w - 2 * pad, h).wrap();
+    d.field(QStringLiteral("OPIS")).at(cols[9].x + pad, 0, cols[9].w - 2 * pad, h).wrap();
 
     Band& s = summary(h + 2);
     s.hline(0.5);
