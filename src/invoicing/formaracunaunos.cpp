@@ -603,9 +603,9 @@ void TFormaRacunaUnos::store()
     else if (f && f != m_late && m_watched.contains(f))
         fieldLeft(f);
     StoreResult result;
-    const InvoiceEntry e = collect();
+    const InvoiceEntry entry = collect();
     try {
-        result = InvoiceStore(*m_dm).store(e, m_variant, m_mode);
+        result = InvoiceStore(*m_dm).store(entry, m_variant, m_mode);
     } catch (const TarvelError& e) {
         app::handleError(e);
         return;
@@ -613,7 +613,7 @@ void TFormaRacunaUnos::store()
     m_marks.appendedMark = result.appended;
     if (result.numberChanged) {
         m_number->setText(result.brRac);
-        EntryServices::current().notice(this, numberChangedNotice(e.brRac, result.brRac));
+        app::Poruka::inform(this, numberChangedNotice(entry.brRac, result.brRac));
     }
     accept();
 }
