@@ -228,20 +228,22 @@ int main(int argc, char** argv)
             std::printf("    %-10s %8lld rows\n", qPrintable(it.key()), it.value());
         ok &= same;
 
-        // The start-up check against the copy it makes first, side by side on the same file: the
-        // start-up check must stay within three copies' time.
-        const QString copy = Paths::file(QStringLiteral("baze/bench-vacuum.db"));
-        QFile::remove(copy);
-        t.restart();
-        execSql(tdm.connection(), QStringLiteral("VACUUM INTO ?"), {copy}).finish();
-        const double vacuumS = t.elapsed() / 1000.0;
-        QFile::remove(copy);
-        t.restart();
-        const CheckResult quick = tdm.checkDatabase(CheckDepth::Quick);
-        const double quickS = t.elapsed() / 1000.0;
-        std::printf("%-58s %10.2f s\n", "VACUUM INTO of the whole database", vacuumS);
-        std::printf("%-58s %10.2f s\n", "start-up check (quick_check, copy, every table)", quickS);
-        ok &= quick.ok() && report("    start-up check / VACUUM INTO", quickS / vacuumS, 3, "x");
+        {
+            // The start-up check against the copy it makes first, side by side on the same file: the
+            // start-up check must stay within three copies' time.
+            const QString copy = Paths::file(QStringLiteral("baze/bench-vacuum.db"));
+            QFile::remove(copy);
+            t.restart();
+            execSql(tdm.connection(), QStringLiteral("VACUUM INTO ?"), {copy}).finish();
+            const double vacuumS = t.elapsed() / 1000.0;
+            QFile::remove(copy);
+            t.restart();
+            const CheckResult quick = tdm.checkDatabase(CheckDepth::Quick);
+            const double quickS = t.elapsed() / 1000.0;
+            std::printf("%-58s %10.2f s\n", "VACUUM INTO of the whole database", vacuumS);
+            std::printf("%-58s %10.2f s\n", "start-up check (quick_check, copy, every table)", quickS);
+            ok &= quick.ok() && report("    start-up check / VACUUM INTO", quickS / vacuumS, 3, "x");
+        }
         // A start of the same build and of a new one: the check is the difference.
         auto start = [&](quint32 build) {
             TDM::setExecutableFileTime(build);

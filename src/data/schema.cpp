@@ -164,7 +164,7 @@ QList<TableDef> buildSchema()
     for (TableDef& t : s) {
         const QString n = t.name;
         if (n == QLatin1String("FISKAL") || n == QLatin1String("PROMETNA"))
-            t.indexes << IndexDef{n + QStringLiteral("_AUTOKEY"), {QStringLiteral("AUTOKEY")}, {}};
+            t.indexes << IndexDef{n + QStringLiteral("_AUTOKEY"), {QStringLiteral("AUTOKEY")}, false, {}};
         if (n == QLatin1String("FISKAL")) {
             // The invoice book: prefix searches on the folded name and on the customer's OIB, the
             // "Nefiskalizirano" choice and the opening notice's look for an invoice to fiscalize. OIB
@@ -173,28 +173,31 @@ QList<TableDef> buildSchema()
             // each "Prikaži:" choice and those still to be fiscalized; their conditions are the book's
             // own, word for word, or the store would not read them.
             const QString oib = QStringLiteral("OIB");
-            t.indexes << IndexDef{QStringLiteral("FISKAL_NAZIV_F"), {QStringLiteral("NAZIV_F"), oib}, {}}
-                      << IndexDef{QStringLiteral("FISKAL_OIB_KUP"), {QStringLiteral("OIB_KUP"), oib}, {}}
-                      << IndexDef{QStringLiteral("FISKAL_FISKALIZIRANO"),
-                                  {QStringLiteral("AUTOKEY"), oib, QStringLiteral("JIR")},
-                                  false,
-                                  QStringLiteral("COALESCE(\"JIR\",'') <> ''")}
-                      << IndexDef{QStringLiteral("FISKAL_NEFISKALIZIRANO"),
-                                  {QStringLiteral("AUTOKEY"), oib},
-                                  false,
-                                  QStringLiteral("COALESCE(\"JIR\",'') = ''")}
-                      << IndexDef{QStringLiteral("FISKAL_ZA_FISKALIZACIJU"),
-                                  {QStringLiteral("AUTOKEY")},
-                                  false,
-                                  invoiceToFiscalizeCondition()};
+            t.indexes
+                << IndexDef{QStringLiteral("FISKAL_NAZIV_F"), {QStringLiteral("NAZIV_F"), oib}, false, {}}
+                << IndexDef{QStringLiteral("FISKAL_OIB_KUP"), {QStringLiteral("OIB_KUP"), oib}, false, {}}
+                << IndexDef{QStringLiteral("FISKAL_FISKALIZIRANO"),
+                            {QStringLiteral("AUTOKEY"), oib, QStringLiteral("JIR")},
+                            false,
+                            QStringLiteral("COALESCE(\"JIR\",'') <> ''")}
+                << IndexDef{QStringLiteral("FISKAL_NEFISKALIZIRANO"),
+                            {QStringLiteral("AUTOKEY"), oib},
+                            false,
+                            QStringLiteral("COALESCE(\"JIR\",'') = ''")}
+                << IndexDef{QStringLiteral("FISKAL_ZA_FISKALIZACIJU"),
+                            {QStringLiteral("AUTOKEY")},
+                            false,
+                            invoiceToFiscalizeCondition()};
         }
         if (n == QLatin1String("PROMETNA")) {
             t.indexes << IndexDef{QStringLiteral("PROMETNA_POR_BROJ"),
                                   {QStringLiteral("POR_BROJ"), QStringLiteral("BROJ_DOK")},
+                                  false,
                                   {}}
-                      << IndexDef{QStringLiteral("PROMETNA_KEYFISKAL"), {QStringLiteral("KEYFISKAL")}, {}};
+                      << IndexDef{
+                             QStringLiteral("PROMETNA_KEYFISKAL"), {QStringLiteral("KEYFISKAL")}, false, {}};
         } else if (n == QLatin1String("KUPCI") || n == QLatin1String("KOMINT")) {
-            t.indexes << IndexDef{n + QStringLiteral("_POR_BROJ"), {QStringLiteral("POR_BROJ")}, {}};
+            t.indexes << IndexDef{n + QStringLiteral("_POR_BROJ"), {QStringLiteral("POR_BROJ")}, false, {}};
         }
         // One invoice number, one invoice, whatever the number of workstations storing at once.
         if (n == QLatin1String("FISKAL"))
@@ -202,7 +205,6 @@ QList<TableDef> buildSchema()
                                   {QStringLiteral("BR_RAC")},
                                   true,
                                   QStringLiteral("BR_RAC IS NOT NULL AND BR_RAC <> ''")};
-
     }
     return s;
 }
