@@ -95,9 +95,26 @@ bool exec(sqlite3* h, const QString& sql, QString* error)
 qint64 copyRun(sqlite3* src, sqlite3* dst, const QString& table, qint64 from, bool downwards, qint64 stopAt)
 {
     const QString q = quoteIdentifier(table);
+    // The stored columns only: a column the store computes (a folded copy for an index) is not written.
+    QStringList stored;
+    {
+        sqlite3_stmt* info = nullptr;
+        const QByteArray infoSql =
+            QByteArrayLiteral("SELECT name FROM pragma_table_xinfo(?) WHERE hidden = 0");
+        if (sqlite3_prepare_v2(src, infoSql.constData(), -1, &info, nullptr) == SQLITE_OK) {
+            const QByteArray name = table.toUtf8();
+            sqlite3_bind_text(info, 1, name.constData(), -1, SQLITE_TRANSIENT);
+            while (sqlite3_step(info) == SQLITE_ROW)
+                stored << quoteIdentifier(
+                    QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(info, 0))));
+        }
+        sqlite3_finalize(info);
+    }
+    const QString cols = stored.isEmpty() ? QStringLiteral("*") : stored.join(QLatin1Char(','));
     const QString select =
-        downwards ? QStringLiteral("SELECT rowid, * FROM %1 WHERE rowid > ? ORDER BY rowid DESC").arg(q)
-                  : QStringLiteral("SELECT rowid, * FROM %1 WHERE rowid > ? ORDER BY rowid").arg(q);
+        downwards
+            ? QStringLiteral("SELECT rowid, %2 FROM %1 WHERE rowid > ? ORDER BY rowid DESC").arg(q, cols)
+            : QStringLiteral("SELECT rowid, %2 FROM %1 WHERE rowid > ? ORDER BY rowid").arg(q, cols);
     sqlite3_stmt* read = nullptr;
     sqlite3_stmt* write = nullptr;
     qint64 last = from;

@@ -11,6 +11,7 @@
 #include "invoicing/invoiceentry.h"
 #include "invoicing/invoicerules.h"
 #include "invoicing/ispisracuna.h"
+#include "receivables/prometna.h"
 #include "util/reportexport.h"
 #include "util/sendmail.h"
 
@@ -242,6 +243,8 @@ QString StornirajRacun(data::TDM& dm)
         opci->edit();
         opci->setValue(QStringLiteral("BR_RAC"), counterAfterNewInvoice(company.counter));
         opci->post();
+        // A cancelled invoice leaves the customer's debt in the same unit of work.
+        receivables::stornirajZaduzenjeRacuna(dm.connection(), sourceKey, Clock::today());
         unit.commit();
         fiskal->moveToKey(newKey);
     } catch (...) {

@@ -257,9 +257,13 @@ private Q_SLOTS:
         QCOMPARE(fx->dm->FiskalTable->asDate("DATUM"), QDate(2026, 12, 11));
         QCOMPARE(col("OIB_KUP"), QString::fromLatin1(BookFixture::CustomerOib));
         QCOMPARE(col("NAC_PLAC"), QStringLiteral("G - Novčanice i kovanice"));
-        // the cancelled invoice is untouched, and no ledger entry is written
+        // the cancelled invoice is untouched, and its charge is reversed on the same document, so the
+        // customer owes nothing for it
         QCOMPARE(fx->scalar("SELECT UKIZNOS FROM FISKAL WHERE AUTOKEY = ?", {original}).toDouble(), 125.0);
-        QCOMPARE(fx->count("PROMETNA"), 1);
+        QCOMPARE(fx->count("PROMETNA"), 2);
+        QCOMPARE(fx->scalar("SELECT SUM(POTRAZUJE) FROM PROMETNA WHERE BROJ_DOK = ?", {"17/POSL1/3 2026"})
+                     .toDouble(),
+                 0.0);
     }
 
     // "Storno - " before a name that fills its column: cut to the width, the invoice still stored.

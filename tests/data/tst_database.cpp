@@ -904,9 +904,13 @@ void TestDatabase::unchangedTablesAreOnlyCounted()
             QCOMPARE(withoutStoreKey(rowsWithKeys(raw, t.name)), withoutStoreKey(before[t.name]));
         else
             QCOMPARE(rowsWithKeys(raw, t.name), before[t.name]);
-        QStringList wanted = indexStatements(t, false);
+        QStringList wanted;
+        for (const IndexDef& i : t.indexes)
+            wanted << indexStatement(t, i, false);
         wanted.sort();
-        QCOMPARE(indexesOf(raw, t.name), wanted);
+        QStringList stored = indexesOf(raw, t.name);
+        stored.sort();
+        QCOMPARE(stored, wanted);
     }
 }
 
@@ -937,9 +941,13 @@ void TestDatabase::olderDatabaseGainsTheIndexes()
     {
         RawDb raw(folder.db());
         for (const TableDef& t : schema()) {
-            QStringList wanted = indexStatements(t, false);
+            QStringList wanted;
+            for (const IndexDef& i : t.indexes)
+                wanted << indexStatement(t, i, false);
             wanted.sort();
-            QCOMPARE(indexesOf(raw, t.name), wanted);
+            QStringList stored = indexesOf(raw, t.name);
+        stored.sort();
+        QCOMPARE(stored, wanted);
         }
         QCOMPARE(raw.column(QStringLiteral("SELECT AUTOKEY FROM FISKAL ORDER BY AUTOKEY")),
                  (QStringList{"3", "7", "8", "15"}));

@@ -302,6 +302,9 @@ void TestIntegrity::backupOfLastGoodCheckIsKept()
         TDM tdm;
         tdm.create();
         RawDb other(folder.db());
+        // An index this build does not know makes the check rebuild CJENIK (an unchanged table is
+        // only counted, which the other workstation's lock would not stop).
+        QVERIFY(other.exec(QStringLiteral("CREATE INDEX CJENIK_STRANI ON CJENIK(NAZIV)")));
         QVERIFY(other.exec(QStringLiteral("BEGIN IMMEDIATE")));
         const CheckResult r = tdm.checkDatabase();
         QVERIFY(!r.ok());
