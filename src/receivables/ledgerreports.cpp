@@ -60,6 +60,20 @@ const Column* column(const std::vector<Column>& cols, const char* name)
     return nullptr;
 }
 
+// A4 landscape, the company's lines and the title centred under them: the head of both ledger prints.
+reports::Band& zaglavljeIspisa(reports::Report& r, const QString& naslov, reports::RecordSource* source,
+                               const master::OpciPodaci& company, const QDate& printDate, double visina)
+{
+    r.setPage(reports::PageSetup::a4Landscape());
+    r.setTitle(naslov);
+    r.setFont(reportFont());
+    r.setSource(source);
+    auto& head = r.pageHeader(visina);
+    companyLines(head, company, printDate);
+    head.label(naslov).name(QStringLiteral("naslov")).at(0, 19, 0, 7).center().bold().size(13);
+    return head;
+}
+
 } // namespace
 
 TIspisKarticeKupcaReport::TIspisKarticeKupcaReport(reports::RecordSource* entries,
@@ -67,19 +81,8 @@ TIspisKarticeKupcaReport::TIspisKarticeKupcaReport(reports::RecordSource* entrie
                                                    const KupacZaglavlje& kupac, const QDate& printDate)
 {
     const QString mask = QStringLiteral("###,###,###,###,###.##");
-    setPage(reports::PageSetup::a4Landscape());
-    setTitle(QStringLiteral("Analitička kartica kupca"));
-    setFont(reportFont());
-    setSource(entries);
-
-    auto& head = pageHeader(40);
-    companyLines(head, company, printDate);
-    head.label(QStringLiteral("Analitička kartica kupca"))
-        .name(QStringLiteral("naslov"))
-        .at(0, 19, 0, 7)
-        .center()
-        .bold()
-        .size(13);
+    auto& head =
+        zaglavljeIspisa(*this, QStringLiteral("Analitička kartica kupca"), entries, company, printDate, 40);
     head.label(QStringLiteral("Kupac: ") + kupac.naziv)
         .name(QStringLiteral("kupacNaziv"))
         .at(0, 27, 160, 4.5)
@@ -155,19 +158,8 @@ TIspisPrivReport::TIspisPrivReport(reports::RecordSource* lines, const master::O
                                    const QDate& printDate)
 {
     const QString mask = QStringLiteral("###,###,###,###,##0.00");
-    setPage(reports::PageSetup::a4Landscape());
-    setTitle(QStringLiteral("Ispis ručnog unosa zaduženja i naplate"));
-    setFont(reportFont());
-    setSource(lines);
-
-    auto& head = pageHeader(28);
-    companyLines(head, company, printDate);
-    head.label(QStringLiteral("Ispis ručnog unosa zaduženja i naplate"))
-        .name(QStringLiteral("naslov"))
-        .at(0, 19, 0, 7)
-        .center()
-        .bold()
-        .size(13);
+    zaglavljeIspisa(*this, QStringLiteral("Ispis ručnog unosa zaduženja i naplate"), lines, company,
+                    printDate, 28);
 
     const std::vector<Column> cols = {
         {"rbr", QStringLiteral("RBr."), 0, 10, true},
