@@ -51,7 +51,7 @@ std::pair<QString, QString> postaIMjesto(const QString& pttKom)
 }
 
 Dokument dokumentIzRedova(const QVariantMap& fiskal, const QVariantMap& opci, const QVariantMap& kupac,
-                          const QVariantMap& operater, const std::optional<QVariantMap>& stornirani)
+                          const QString& operaterNaziv, const std::optional<QVariantMap>& stornirani)
 {
     Dokument d;
     d.vrsta = stornirani ? Vrsta::Odobrenje : Vrsta::Racun;
@@ -92,7 +92,7 @@ Dokument dokumentIzRedova(const QVariantMap& fiskal, const QVariantMap& opci, co
     d.kupac.email = tekst(kupac, QStringLiteral("FNAZIV"));
 
     d.operaterOib = tekst(fiskal, QStringLiteral("OIB_OPER"));
-    d.operaterNaziv = tekst(operater, QStringLiteral("NAZIV_KOM"));
+    d.operaterNaziv = operaterNaziv.trimmed();
 
     for (int n = 1; n <= 5; ++n) {
         auto c = [n](const char* ime) { return stupacStavke(ime, n); };
