@@ -355,6 +355,10 @@ QStringList prepreke(const Dokument& d)
         }
         const QString k = kategorijaStavke(d, s);
         (k == QLatin1String("O") ? izvan : unutar) = true;
+        if (!d.prodavateljUPdv && (centi(s.pdv) != 0 || centi(s.stopa) != 0)) {
+            out << QStringLiteral("Tvrtka nije u sustavu PDV-a, a stavka %1 ima PDV.").arg(n);
+            continue;
+        }
         static const QStringList poznate{QStringLiteral("S"), QStringLiteral("E"), QStringLiteral("AE"),
                                          QStringLiteral("K"), QStringLiteral("O"), QStringLiteral("Z")};
         if (k.isEmpty())

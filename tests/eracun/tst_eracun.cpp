@@ -397,6 +397,11 @@ void TestERacun::prepreke_data()
     d = osnovni();
     d.operaterOib = QStringLiteral("55555555552");
     QTest::newRow("OIB operatera") << d << "OIB operatera nije upisan ili nije ispravan.";
+    d = osnovni();
+    d.prodavateljUPdv = false;
+    d.razlogIzvanPdv = QStringLiteral("Nije u sustavu PDV-a");
+    QTest::newRow("PDV na računu tvrtke izvan sustava PDV-a")
+        << d << "Tvrtka nije u sustavu PDV-a, a stavka 1 ima PDV.";
     d = storno(osnovni());
     d.storniraniBrRac.clear();
     QTest::newRow("storno bez storniranog računa") << d << "Nije poznat račun koji se stornira";
