@@ -15,6 +15,7 @@
 #include "fiscal/fiskalnostanje.h"
 #include "fiscal/poreznaforma.h"
 #include "invoicing/entryservices.h"
+#include "invoicing/eracunracuna.h"
 #include "invoicing/formaracunaunos.h"
 #include "invoicing/invoiceentry.h"
 #include "invoicing/ispisracuna.h"
@@ -25,6 +26,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -110,7 +112,8 @@ TFormaRacuna::TFormaRacuna(QWidget* parent)
         const QString imeCert = opci->asString(QStringLiteral("IME_CERT")).trimmed();
         if (!imeCert.isEmpty()) {
             m_fiscalReady = true;
-            const QString lozinka = data::procitajLozinku(data::Lozinka::Certifikat, opci->asString(QStringLiteral("PASS_CERT")));
+            const QString lozinka =
+                data::procitajLozinku(data::Lozinka::Certifikat, opci->asString(QStringLiteral("PASS_CERT")));
             app::guarded(this, [&] { fiscal::otvoriFiskalizaciju(imeCert, lozinka); });
             m_upozorenjeIsteka =
                 fiscal::upozorenjeIsteka(fiscal::provjeriCertifikat(imeCert, lozinka), Clock::today());
@@ -197,6 +200,12 @@ TFormaRacuna::TFormaRacuna(QWidget* parent)
         addButton(QStringLiteral("Fiskaliziraj - F10"), Qt::Key_F10, &TFormaRacuna::fiskaliziraj);
     m_printButton = addButton(QStringLiteral("Tiskaj račun - F6"), Qt::Key_F6, &TFormaRacuna::tiskaj);
     addButton(QStringLiteral("Pošalji na eMail - F7"), Qt::Key_F7, &TFormaRacuna::posaljiEmail);
+    if (m_customer) {
+        addButton(QStringLiteral("Pošalji e-račun - F8"), Qt::Key_F8, &TFormaRacuna::posaljiERacun)
+            ->setToolTip(QStringLiteral("Zapisuje e-račun izabranog računa u mapu za posrednika"));
+        addButton(QStringLiteral("e-račun predan - F11"), Qt::Key_F11, &TFormaRacuna::eRacunPoslan)
+            ->setToolTip(QStringLiteral("Označava da je posrednik preuzeo e-račun"));
+    }
     m_logButton = addButton(QStringLiteral("Tiskaj dnevnik računa - F5"), Qt::Key_F5, &TFormaRacuna::dnevnik);
     m_logButton->setToolTip(
         QStringLiteral("Klikom na gumb ispisat će se samo računi izdani na današnji dan "));
@@ -618,6 +627,44 @@ void TFormaRacuna::posaljiEmail()
     app::Poruka::inform(this,
                         QStringLiteral("Račun broj ") + brRac +
                             QStringLiteral(" uspješno poslan na e-mail adresu kupca. Možete nastaviti rad."));
+}
+
+void TFormaRacuna::posaljiERacun()
+{
+    if (!hasCurrent())
+        return;
+    const QString brRac = m_fiskal->asString(QStringLiteral("BR_RAC")).trimmed();
+    QString put;
+    {
+        app::WaitCursor wait;
+        put = invoicing::posaljiERacun(*m_dm);
+    }
+    m_dm->OpcaTable->close();
+    app::Poruka::inform(this, QStringLiteral("E-račun broj %1 zapisan je u datoteku\r%2\r\rPredajte ga "
+                                             "informacijskom posredniku, pa ga označite kao predan (F11).")
+                                  .arg(brRac, QDir::toNativeSeparators(put)));
+    focusList();
+}
+
+void TFormaRacuna::eRacunPoslan()
+{
+    if (!hasCurrent())
+        return;
+    const QString brRac = m_fiskal->asString(QStringLiteral("BR_RAC")).trimmed();
+    const QString stanje = m_fiskal->asString(QStringLiteral("ERACUN")).trimmed();
+    if (stanje.isEmpty()) {
+        app::Poruka::inform(this, QStringLiteral("Račun broj %1 nije e-račun.").arg(brRac));
+        return;
+    }
+    const bool poslan = stanje == QLatin1String(ERacunPoslan);
+    if (!app::Poruka::ask(this, poslan
+                                    ? QStringLiteral("E-račun broj %1 označen je kao predan posredniku. "
+                                                     "Vraćate oznaku (e-račun nije predan) ?")
+                                          .arg(brRac)
+                                    : QStringLiteral("Je li posrednik preuzeo e-račun broj %1 ?").arg(brRac)))
+        return;
+    oznaciPoslan(*m_dm, !poslan);
+    focusList();
 }
 
 void TFormaRacuna::dnevnik()

@@ -64,6 +64,8 @@ public:
     void fiskaliziraj();
     void tiskaj();
     void posaljiEmail();
+    void posaljiERacun(); // "Pošalji e-račun": into the outbox again
+    void eRacunPoslan();  // marks the e-invoice as handed to the intermediary (or back)
     void dnevnik();
     void potvrdaCertifikata();
     void primijeniFilter();

@@ -30,12 +30,14 @@ using data::Condition;
 
 const QStringList& bookColumns(bool customerMode)
 {
-    static const QStringList customer{"BR_RAC",   "DAT_VR", "NAZIV",  "OIB_KUP",   "UKIZNOS", "NAC_PLAC",
-                                      "ZAST_KOD", "DATSAT", "JIR",    "NAK_DOST",  "PARAGON", "SPECNAMJ",
-                                      "U_PDV",    "SLIJED", "BR_OZN", "CIS_PORUKA"};
+    static const QStringList customer{"BR_RAC",   "DAT_VR", "NAZIV",  "OIB_KUP",    "UKIZNOS", "NAC_PLAC",
+                                      "ZAST_KOD", "DATSAT", "JIR",    "NAK_DOST",   "PARAGON", "SPECNAMJ",
+                                      "U_PDV",    "SLIJED", "BR_OZN", "CIS_PORUKA", "ERACUN"};
+    // Companion mode issues no e-invoices: its invoices name no customer.
     static const QStringList companion = [] {
         QStringList c = customer;
         c.removeAll(QStringLiteral("OIB_KUP"));
+        c.removeAll(QStringLiteral("ERACUN"));
         return c;
     }();
     return customerMode ? customer : companion;
@@ -58,9 +60,12 @@ QStringList bookTitles(bool customerMode)
                   "U sustavu PDV-a",
                   "Slijed",
                   "Broj oznake",
-                  "Poruka CIS-a Porezne uprave"};
-    if (!customerMode)
+                  "Poruka CIS-a Porezne uprave",
+                  "e-račun"};
+    if (!customerMode) {
+        t.removeLast();
         t.removeAt(3);
+    }
     return t;
 }
 
@@ -139,6 +144,7 @@ QString KnjigaRacunaModel::tipicnaVrijednost(int column) const
         {"SPECNAMJ", "61873204959"},
         {"BR_OZN", "POSLOV12"},
         {"CIS_PORUKA", "Greška u kominikaciji sa CIS-om"},
+        {"ERACUN", "zapisan"},
     };
     return samples.value(shownColumns().value(column));
 }
@@ -157,6 +163,9 @@ QVariant KnjigaRacunaModel::data(const QModelIndex& index, int role) const
             return crvena();
         return {};
     }
+    if (role == Qt::DisplayRole && index.isValid() &&
+        shownColumns().value(index.column()) == QLatin1String("ERACUN"))
+        return stanjeERacuna(table()->valueAt(index.row(), QStringLiteral("ERACUN")).toString());
     return data::TableModel::data(index, role);
 }
 
@@ -311,10 +320,19 @@ bool PosaljiJednog(data::TDM& dm, const QString& partyTable, bool customerMode, 
                       izgledRacuna(ispis, customerMode, opci->asString(QStringLiteral("OIB"))));
     util::ReportExport(*layout, file);
     const QString brRac = dm.FiskalTable->asString(QStringLiteral("BR_RAC"));
+    QStringList prilozi{file};
+    // An e-invoice travels beside its picture for a customer who wants both; written again when the
+    // outbox no longer holds it.
+    if (!dm.FiskalTable->asString(QStringLiteral("ERACUN")).trimmed().isEmpty()) {
+        QString xml = datotekaRacuna(rowValues(*dm.FiskalTable));
+        if (!QFile::exists(xml))
+            xml = posaljiERacun(dm);
+        prilozi << xml;
+    }
     util::SendMail(util::MailAccount::fromCompany(*opci), QStringLiteral("Dostava racuna"),
                    QStringLiteral("Nas racun br. ") + brRac +
                        QStringLiteral(" nalazi se u prilogu. Srdacan pozdrav. "),
-                   file, komu.adresa, komu.naziv, opci->asString(QStringLiteral("EMAIL")),
+                   prilozi, komu.adresa, komu.naziv, opci->asString(QStringLiteral("EMAIL")),
                    opci->asString(QStringLiteral("ODG_IME")) + QLatin1Char(' ') +
                        opci->asString(QStringLiteral("ODG_PREZ")));
     return true;

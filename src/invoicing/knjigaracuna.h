@@ -68,7 +68,8 @@ struct PrimateljRacuna
 PrimateljRacuna primateljRacuna(data::TDM& dm, const QString& partyTable);
 
 // The invoice as "RACUN.PDF" in the xml folder, in the layout it prints in (izgledRacuna), and one
-// message to the customer. Only print sizes "A4" and "A5" are sent; otherwise it returns false.
+// message to the customer; an e-invoice's XML from the outbox rides along. Only print sizes "A4" and "A5" are
+// sent; otherwise it returns false.
 bool PosaljiJednog(data::TDM& dm, const QString& partyTable, bool customerMode, const PrimateljRacuna& komu);
 
 // The invoices recorded today (DATUM), in AUTOKEY order, for the day's log.

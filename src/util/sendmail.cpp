@@ -136,6 +136,14 @@ void SendMail(const MailAccount& account, const QString& subject, const QString&
               const QString& attachmentFile, const QString& toAddress, const QString& toName,
               const QString& fromAddress, const QString& fromName)
 {
+    SendMail(account, subject, messageText, QStringList{attachmentFile}, toAddress, toName, fromAddress,
+             fromName);
+}
+
+void SendMail(const MailAccount& account, const QString& subject, const QString& messageText,
+              const QStringList& attachmentFiles, const QString& toAddress, const QString& toName,
+              const QString& fromAddress, const QString& fromName)
+{
     const QString host = account.host.trimmed();
     const QString portText = account.port.trimmed();
     static const QRegularExpression digits(QStringLiteral("^[0-9]{1,5}$"));
@@ -151,12 +159,14 @@ void SendMail(const MailAccount& account, const QString& subject, const QString&
     if (!validAddress(from))
         fail(QStringLiteral("Neispravna adresa pošiljatelja e-pošte: \"%1\".").arg(fromAddress));
 
-    QFile file(attachmentFile);
-    if (!file.open(QIODevice::ReadOnly))
-        fail(QStringLiteral("Privitak %1 nije moguće pročitati: %2").arg(attachmentFile, file.errorString()));
-    const QByteArray attachment = file.readAll();
-    file.close();
-    const QString fileName = QFileInfo(attachmentFile).fileName();
+    QList<QByteArray> attachments;
+    for (const QString& attachmentFile : attachmentFiles) {
+        QFile file(attachmentFile);
+        if (!file.open(QIODevice::ReadOnly))
+            fail(QStringLiteral("Privitak %1 nije moguće pročitati: %2")
+                     .arg(attachmentFile, file.errorString()));
+        attachments << file.readAll();
+    }
 
     globalInit();
     std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
@@ -226,14 +236,18 @@ void SendMail(const MailAccount& account, const QString& subject, const QString&
     curl_mime_data(part, body.constData(), size_t(body.size()));
     curl_mime_type(part, "text/plain; charset=UTF-8");
     curl_mime_encoder(part, "quoted-printable");
-    part = curl_mime_addpart(mime.get());
-    curl_mime_data(part, attachment.constData(), size_t(attachment.size()));
-    const QByteArray name = oneLine(fileName).toUtf8();
-    curl_mime_filename(part, name.constData());
-    curl_mime_type(part, fileName.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)
-                             ? "application/pdf"
-                             : "application/octet-stream");
-    curl_mime_encoder(part, "base64");
+    for (int i = 0; i < attachments.size(); ++i) {
+        const QString fileName = QFileInfo(attachmentFiles.at(i)).fileName();
+        part = curl_mime_addpart(mime.get());
+        curl_mime_data(part, attachments.at(i).constData(), size_t(attachments.at(i).size()));
+        const QByteArray name = oneLine(fileName).toUtf8();
+        curl_mime_filename(part, name.constData());
+        curl_mime_type(part, fileName.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive) ? "application/pdf"
+                             : fileName.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive)
+                                 ? "application/xml"
+                                 : "application/octet-stream");
+        curl_mime_encoder(part, "base64");
+    }
     curl_easy_setopt(c, CURLOPT_MIMEPOST, mime.get());
 
     const CURLcode rc = performWaiting(c);

@@ -3,6 +3,7 @@
 #include "data/tajne.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace tarvel::util {
 
@@ -50,6 +51,10 @@ struct MailAccount
 // cannot be reached, a refused login, a server without TLS, a refusal of the message.
 void SendMail(const MailAccount& account, const QString& subject, const QString& messageText,
               const QString& attachmentFile, const QString& toAddress, const QString& toName,
+              const QString& fromAddress, const QString& fromName);
+// The same with several attachments, in the order given (the invoice's PDF and its e-invoice).
+void SendMail(const MailAccount& account, const QString& subject, const QString& messageText,
+              const QStringList& attachmentFiles, const QString& toAddress, const QString& toName,
               const QString& fromAddress, const QString& fromName);
 
 // A header value as RFC 2047 encoded words when it holds anything but plain ASCII.

@@ -139,10 +139,11 @@ private Q_SLOTS:
         QAbstractItemModelTester tester(book->model(),
                                         QAbstractItemModelTester::FailureReportingMode::QtTest);
         QCOMPARE(book->windowTitle(), QStringLiteral("Knjiga računa"));
-        QCOMPARE(book->model()->columnCount(), 16);
+        QCOMPARE(book->model()->columnCount(), 17);
         QCOMPARE(book->model()->headerData(3, Qt::Horizontal).toString(), QStringLiteral("OIB kupca"));
         QCOMPARE(book->model()->headerData(15, Qt::Horizontal).toString(),
                  QStringLiteral("Poruka CIS-a Porezne uprave"));
+        QCOMPARE(book->model()->headerData(16, Qt::Horizontal).toString(), QStringLiteral("e-račun"));
         QCOMPARE(book->list()->currentIndex().row(), 1); // the last invoice
         QCOMPARE(col("BR_RAC"), QStringLiteral("6/POSL1/3 2026"));
         // no certificate: no fiscalization, no certificate confirmation, no notice
@@ -447,6 +448,90 @@ private Q_SLOTS:
         for (const char* want : {"Tvrtka d.o.o.", "Račun broj:", "5/POSL1/3 2026", "Kupac d.o.o.", "a1b2-jir",
                                  "125,00", "Operater: Ana Operaterka", "25,00%"})
             QVERIFY2(t.contains(QString::fromUtf8(want)), want);
+    }
+
+    // An e-invoice in the book: its state in the last column, written again with F8, marked as handed
+    // to the intermediary with F11 (and back), and e-mailed with its XML beside the PDF.
+    void eInvoiceInTheBook()
+    {
+        fx->exec("UPDATE KUPCI SET ERACUN = 'D'");
+        fx->setOpci("ZIRO", "HR1723600001101234565");
+        QVariantMap paper = BookFixture::sampleInvoice("4/POSL1/3 2026", "a1b2-jir");
+        fx->addInvoice(paper);
+        QVariantMap e = BookFixture::sampleInvoice("5/POSL1/3 2026");
+        e["NAC_PLAC"] = QStringLiteral("T - Transakcijski račun - IBAN");
+        e["KPD"] = QStringLiteral("33.12.11");
+        e["ERACUN"] = QStringLiteral("Z");
+        fx->addInvoice(e);
+        const QString outbox = Paths::file("eracun/5-POSL1-3-2026.xml");
+        QVERIFY(!QFile::exists(outbox));
+
+        Poruka::Script script({true, true, true});
+        auto book = openBook();
+        auto state = [&](int row) { return book->model()->index(row, 16).data().toString(); };
+        QCOMPARE(state(0), QString());
+        QCOMPARE(state(1), QStringLiteral("zapisan"));
+        QCOMPARE(col("BR_RAC"), QStringLiteral("5/POSL1/3 2026"));
+
+        QTest::keyClick(book.get(), Qt::Key_F8);
+        QVERIFY(QFile::exists(outbox));
+        QVERIFY2(script.texts().value(0).startsWith(
+                     QStringLiteral("E-račun broj 5/POSL1/3 2026 zapisan je u datoteku")),
+                 qPrintable(script.texts().value(0)));
+
+        QTest::keyClick(book.get(), Qt::Key_F11);
+        QCOMPARE(script.texts().value(1),
+                 QStringLiteral("Je li posrednik preuzeo e-račun broj 5/POSL1/3 2026 ?"));
+        QCOMPARE(fx->scalar("SELECT ERACUN FROM FISKAL WHERE BR_RAC = '5/POSL1/3 2026'").toString(),
+                 QStringLiteral("P"));
+        QCOMPARE(state(1), QStringLiteral("poslan"));
+        QTest::keyClick(book.get(), Qt::Key_F11);
+        QVERIFY(script.texts().value(2).contains(QStringLiteral("Vraćate oznaku")));
+        QCOMPARE(state(1), QStringLiteral("zapisan"));
+
+        // a paper invoice has no e-invoice to write or mark
+        book->list()->setCurrentIndex(book->model()->index(0, 0));
+        QCOMPARE(col("BR_RAC"), QStringLiteral("4/POSL1/3 2026"));
+        QTest::keyClick(book.get(), Qt::Key_F11);
+        QCOMPARE(script.texts().value(3), QStringLiteral("Račun broj 4/POSL1/3 2026 nije e-račun."));
+        QTest::keyClick(book.get(), Qt::Key_F8);
+        QVERIFY(script.texts().value(4).contains(QStringLiteral("nije e-račun")));
+        QVERIFY(!QFile::exists(Paths::file("eracun/4-POSL1-3-2026.xml")));
+
+        // the e-mail of the e-invoice carries both documents
+        QVERIFY(QFile::remove(outbox));
+        book->list()->setCurrentIndex(book->model()->index(1, 0));
+        QTemporaryDir mail;
+        QProcess smtp;
+        smtp.start("/usr/bin/python3", {TARVEL_SOURCE_DIR "/tests/servers/smtp_server.py", "--mode", "plain",
+                                        "--no-auth", "--out", mail.path()});
+        QVERIFY(smtp.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(smtp.canReadLine(), 15000);
+        const QByteArray ready = smtp.readLine().trimmed();
+        QVERIFY(ready.startsWith("READY "));
+        fx->setOpci("eHOST", "127.0.0.1");
+        fx->setOpci("ePORT", QString::fromLatin1(ready.mid(6)));
+        Poruka::Script mailScript({true});
+        QTest::keyClick(book.get(), Qt::Key_F7);
+        QVERIFY2(mailScript.texts().value(1).contains(QStringLiteral("uspješno poslan")),
+                 qPrintable(mailScript.texts().join('|')));
+        QFile json(mail.filePath("msg-1.json"));
+        QVERIFY(json.open(QIODevice::ReadOnly));
+        const QJsonObject m = QJsonDocument::fromJson(json.readAll()).object();
+        smtp.closeWriteChannel();
+        smtp.waitForFinished(5000);
+        QStringList names;
+        QByteArray xml;
+        for (const QJsonValue& p : m["parts"].toArray()) {
+            names << p.toObject()["filename"].toString();
+            if (p.toObject()["filename"].toString().endsWith(".xml"))
+                xml = QByteArray::fromBase64(p.toObject()["data"].toString().toLatin1());
+        }
+        QCOMPARE(names, (QStringList{QString(), "RACUN.PDF", "5-POSL1-3-2026.xml"}));
+        QFile written(outbox);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(xml, written.readAll());
+        QVERIFY(xml.contains("<cbc:ID>5/POSL1/3</cbc:ID>"));
     }
 
     void emailNothingForReceiptPrinter()
