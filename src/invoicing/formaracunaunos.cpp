@@ -788,6 +788,7 @@ void TFormaRacunaUnosKup::showStored(const QVariantMap& row, const InvoiceEntry&
         m_lines[n].kpd->setText(entry.lines[n].kpd);
         m_lines[n].vatCategory->setText(entry.lines[n].vatCategory);
         m_lines[n].reason->setText(entry.lines[n].exemptionReason);
+        m_lines[n].reason->setCursorPosition(0);
         setAmount(m_lines[n].quantity, entry.lines[n].quantity);
         setAmount(m_lines[n].price, entry.lines[n].price);
     }
@@ -882,6 +883,7 @@ void TFormaRacunaUnosKup::chooseArticle(int line)
     l.kpd->setText(a.kpd);
     l.vatCategory->setText(a.vatCategory);
     l.reason->setText(a.exemptionReason);
+    l.reason->setCursorPosition(0); // the beginning of a long reason is what tells it apart
     setAmount(l.price, a.price);
     setAmount(l.rate, a.rate);
     writeLine(n, lineFromGrossKept(a.priceWithVat, a.rate));

@@ -534,6 +534,125 @@ private Q_SLOTS:
         QVERIFY(xml.contains("<cbc:ID>5/POSL1/3</cbc:ID>"));
     }
 
+    // A business customer's invoice from the entry window to the outbox, as a person does it: the
+    // customer by OIB, two lines from the real price list, one quantity typed, "Zapamti - F9". The file
+    // that lands in the outbox is checked by the official rules. With TARVEL_SCREENSHOTS set (under
+    // xvfb-run) the entry window, the price list and the book are saved there to be looked at.
+    void eInvoiceWalkThrough()
+    {
+        const QString shots = qEnvironmentVariable("TARVEL_SCREENSHOTS");
+        auto shoot = [&](QWidget* w, const char* name) {
+            if (!shots.isEmpty())
+                w->window()->grab().save(shots + QLatin1Char('/') + QLatin1String(name) +
+                                         QStringLiteral(".png"));
+        };
+        fx->exec("UPDATE KUPCI SET ERACUN = 'D'");
+        fx->setOpci("ZIRO", "HR1723600001101234565");
+        fx->exec("INSERT INTO CJENIK (NAZIV, JMJ, CIJENA, STOPA, CIJENA_SA, KPD) VALUES "
+                 "('Održavanje računalne mreže', 'sat', 40, 25, 50, '33.12.11')");
+        fx->exec("INSERT INTO CJENIK (NAZIV, JMJ, CIJENA, STOPA, CIJENA_SA, KPD, PDV_KAT, PDV_RAZLOG) VALUES "
+                 "('Tečaj za djelatnike', 'kom', 300, 0, 300, '85.59.09', 'E', "
+                 "'Oslobođeno PDV-a, čl. 39. st. 1. t. j) Zakona o PDV-u')");
+        Poruka::Script script;
+        auto book = openBook();
+        QVERIFY(book);
+        // Runs `fn` on the next modal window of the given class (the price list opens over the entry).
+        auto onModalOf = [](const char* cls, std::function<void(QDialog*)> fn) {
+            auto tries = std::make_shared<int>(0);
+            auto poll = std::make_shared<std::function<void()>>();
+            *poll = [cls, fn, tries, poll] {
+                if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                    d && d->inherits(cls)) {
+                    fn(d);
+                    return;
+                }
+                if (++*tries < 250)
+                    QTimer::singleShot(20, *poll);
+            };
+            QTimer::singleShot(0, *poll);
+        };
+        auto pickRow = [&](int row, bool shot) {
+            onModalOf("tarvel::master::TCjenikForma", [&, row, shot](QDialog* list) {
+                QVERIFY(QTest::qWaitForWindowActive(list));
+                auto* grid = list->findChild<QTableView*>("grid");
+                QTRY_VERIFY(grid->model()->rowCount() == 2);
+                grid->setFocus();
+                grid->setCurrentIndex(grid->model()->index(row, 1));
+                if (shot)
+                    shoot(list, "eracun-cjenik");
+                QTest::keyClick(grid, Qt::Key_Return); // "Izbor - Ent"
+            });
+        };
+        bool stored = false;
+        onModalOf("tarvel::invoicing::TFormaRacunaUnosKup", [&](QDialog* w) {
+            struct Closes // a failed check must not leave the window waiting for a person
+            {
+                QDialog* w;
+                ~Closes()
+                {
+                    if (w->isVisible())
+                        w->reject();
+                }
+            } closes{w};
+            QVERIFY(QTest::qWaitForWindowActive(w));
+            auto* oib = w->findChild<QLineEdit*>("oib");
+            oib->setFocus();
+            QTRY_COMPARE(QApplication::focusWidget(), oib);
+            typeInto(oib, QString::fromLatin1(BookFixture::CustomerOib));
+            QTest::keyClick(oib, Qt::Key_Tab);
+            QCOMPARE(w->findChild<QLineEdit*>("naziv")->text(),
+                     QString::fromLatin1(BookFixture::CustomerName));
+            pickRow(0, true);
+            QTest::mouseClick(w->findChild<QToolButton*>("cjenik1"), Qt::LeftButton);
+            QCOMPARE(w->findChild<QLineEdit*>("kpd1")->text(), QStringLiteral("33.12.11"));
+            // back in the entry window when the list has closed (the offscreen platform has no window
+            // manager to give the focus back)
+            w->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(w));
+            auto* qty = w->findChild<QLineEdit*>("kolicina1");
+            QTRY_COMPARE(QApplication::focusWidget(), qty); // the price is known: the quantity is next
+            QTest::keyClick(qty, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(qty, QStringLiteral("3"));
+            QTest::keyClick(qty, Qt::Key_Tab);
+            pickRow(1, false);
+            QTest::mouseClick(w->findChild<QToolButton*>("cjenik2"), Qt::LeftButton);
+            QCOMPARE(w->findChild<QLineEdit*>("kat2")->text(), QStringLiteral("E"));
+            w->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(w));
+            QTRY_COMPARE(QApplication::focusWidget(), w->findChild<QLineEdit*>("kolicina2"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(w->findChild<QLabel*>("ukupno")->text(), QStringLiteral("450,00"));
+            shoot(w, "eracun-unos");
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_F9);
+            stored = !w->isVisible();
+        });
+        QTest::keyClick(book.get(), Qt::Key_F3);
+        QVERIFY(stored);
+        QVERIFY2(script.texts().isEmpty(), qPrintable(script.texts().join('|')));
+        QCOMPARE(fx->count("FISKAL"), 1);
+        QCOMPARE(col("ERACUN"), QStringLiteral("Z"));
+        QCOMPARE(col("KPD"), QStringLiteral("33.12.11"));
+        QCOMPARE(col("PDV_KAT2"), QStringLiteral("E"));
+        QCOMPARE(book->model()->index(0, 16).data().toString(), QStringLiteral("zapisan"));
+        book->list()->scrollTo(book->model()->index(0, 16));
+        shoot(book.get(), "eracun-knjiga");
+
+        const QString file = Paths::file("eracun/17-POSL1-3-2026.xml");
+        QVERIFY(QFile::exists(file));
+        QProcess rules;
+        rules.setProcessChannelMode(QProcess::MergedChannels);
+        rules.start("bash",
+                    {TARVEL_SOURCE_DIR "/tests/fixtures/validation/validate-eracun", "--no-warnings", file});
+        QVERIFY(rules.waitForFinished(300000));
+        const QString out = QString::fromUtf8(rules.readAll());
+        QVERIFY2(rules.exitCode() == 0 && out.contains(file + ": PASS"), qPrintable(out));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray xml = f.readAll();
+        QVERIFY(xml.contains("<cbc:PayableAmount currencyID=\"EUR\">450.00</cbc:PayableAmount>"));
+        QVERIFY(xml.contains("<cbc:InvoicedQuantity unitCode=\"HUR\">3</cbc:InvoicedQuantity>"));
+    }
+
     void emailNothingForReceiptPrinter()
     {
         fx->setOpci("ISPIS", "40");
