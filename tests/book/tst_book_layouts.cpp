@@ -312,6 +312,23 @@ private Q_SLOTS:
             QVERIFY2(it.rect.bottom() <= 297.0 / 2, qPrintable(it.name + " " + it.text));
     }
 
+    // An e-invoice's print carries its number as the e-invoice does: without the year.
+    void eInvoiceNumber_data()
+    {
+        QTest::addColumn<int>("layout");
+        QTest::newRow("A4") << int(Layout::A4);
+        QTest::newRow("A5") << int(Layout::A5Customer);
+        QTest::newRow("own letterhead") << int(Layout::Dolnik);
+    }
+    void eInvoiceNumber()
+    {
+        QFETCH(int, layout);
+        QVariantMap r = BookFixture::sampleInvoice();
+        QCOMPARE(textOf(prepare(Layout(layout), podaci(r)), "BR_RAC"), QStringLiteral("5/POSL1/3 2026"));
+        r["ERACUN"] = QStringLiteral("Z");
+        QCOMPARE(textOf(prepare(Layout(layout), podaci(r)), "BR_RAC"), QStringLiteral("5/POSL1/3"));
+    }
+
     void footText_data()
     {
         QTest::addColumn<Layout>("layout");

@@ -3,6 +3,7 @@
 #include "core/currency.h"
 #include "core/format.h"
 #include "core/paymentcodes.h"
+#include "eracun/brojeracuna.h"
 #include "reports/barcode.h"
 
 namespace tarvel::reports {
@@ -128,6 +129,14 @@ QDateTime issuedAt(const QVariantMap& r)
                      QTime::fromString(d.mid(11, 5), QStringLiteral("HH:mm")));
 }
 
+// The number as the invoice shows it: an e-invoice carries it without the year ("17/POSL1/3"), as its
+// electronic document and the payment report do.
+QString shownNumber(const QVariantMap& r)
+{
+    const QString brRac = text(r, QStringLiteral("BR_RAC"));
+    return text(r, QStringLiteral("ERACUN")).trimmed().isEmpty() ? brRac : eracun::brojERacuna(brRac);
+}
+
 // The text of the fiscal QR code; empty for an invoice with neither JIR nor protective code.
 QString fiscalQrText(const QVariantMap& r)
 {
@@ -174,7 +183,7 @@ QString hub3Text(const RacunZaIspis& p)
     if (year <= 0)
         year = issuedAt(r).date().year();
     n.reference = codes::hr01Reference(brRac, year);
-    n.description = QStringLiteral("Račun ") + brRac;
+    n.description = QStringLiteral("Račun ") + shownNumber(r);
     return codes::hub3Text(n);
 }
 
@@ -302,10 +311,7 @@ TFormaTiskanjeKarticeReport::TFormaTiskanjeKarticeReport(RacunZaIspis podaci, Pr
     }
 
     title.label(QStringLiteral("Račun broj:"), 0, 40).size(m.large);
-    title.label(text(r, QStringLiteral("BR_RAC")), 40, 100)
-        .size(m.large)
-        .bold()
-        .name(QStringLiteral("BR_RAC"));
+    title.label(shownNumber(r), 40, 100).size(m.large).bold().name(QStringLiteral("BR_RAC"));
     title.next(1.8);
     title.label(QStringLiteral("Način plaćanja:"), 0, 35);
     title.label(text(r, QStringLiteral("NAC_PLAC")), 35, 120).name(QStringLiteral("NAC_PLAC"));
@@ -469,7 +475,7 @@ TTiskanjeKarticeA5Report::TTiskanjeKarticeA5Report(RacunZaIspis p)
         title.next();
     }
     title.label(QStringLiteral("Račun broj:"), 0, 30).size(10);
-    title.label(text(r, QStringLiteral("BR_RAC")), 30, 100).size(10).bold().name(QStringLiteral("BR_RAC"));
+    title.label(shownNumber(r), 30, 100).size(10).bold().name(QStringLiteral("BR_RAC"));
     title.next(1.5);
     title.label(QStringLiteral("Način plaćanja:"), 0, 30);
     title.label(text(r, QStringLiteral("NAC_PLAC")), 30, 120).name(QStringLiteral("NAC_PLAC"));
@@ -623,7 +629,7 @@ TPrTiskanjeDolnikReport::TPrTiskanjeDolnikReport(RacunZaIspis p)
     }
     title.next();
     title.label(QStringLiteral("Račun broj:"), 0, 40).size(14);
-    title.label(text(r, QStringLiteral("BR_RAC")), 40, 100).size(14).bold().name(QStringLiteral("BR_RAC"));
+    title.label(shownNumber(r), 40, 100).size(14).bold().name(QStringLiteral("BR_RAC"));
     title.next(1.8);
     title.label(QStringLiteral("Način plaćanja:"), 0, 35);
     title.label(text(r, QStringLiteral("NAC_PLAC")), 35, 120).name(QStringLiteral("NAC_PLAC"));
