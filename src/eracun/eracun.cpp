@@ -232,6 +232,24 @@ void porezniRazred(Pisac& p, const char* ime, const QString& kategorija, double 
     p.zatvori();
 }
 
+// The VAT breakdown: the EN one ("cac:") or the HR one ("hrextac:"), which also carries the HR labels.
+void porezniZbroj(Pisac& p, const char* prefiks, const QList<Skupina>& grupe, qint64 porez)
+{
+    const QByteArray pr(prefiks);
+    const bool hr = pr == "hrextac:";
+    p.otvori((pr + (hr ? "HRTaxTotal" : "TaxTotal")).constData());
+    p.iznosEl("cbc:TaxAmount", porez);
+    for (const Skupina& g : grupe) {
+        p.otvori((pr + (hr ? "HRTaxSubtotal" : "TaxSubtotal")).constData());
+        p.iznosEl("cbc:TaxableAmount", g.osnovica);
+        p.iznosEl("cbc:TaxAmount", g.porez);
+        porezniRazred(p, (pr + (hr ? "HRTaxCategory" : "TaxCategory")).constData(), g.kategorija, g.stopa, hr,
+                      g.razlozi, (pr + (hr ? "HRTaxScheme" : "TaxScheme")).constData());
+        p.zatvori();
+    }
+    p.zatvori();
+}
+
 void adresa(Pisac& p, const Strana& s)
 {
     p.otvori("cac:PostalAddress");
@@ -430,17 +448,7 @@ QByteArray napisiERacun(const Dokument& d)
         p.otvori("ext:UBLExtension");
         p.otvori("ext:ExtensionContent");
         p.otvori("hrextac:HRFISK20Data");
-        p.otvori("hrextac:HRTaxTotal");
-        p.iznosEl("cbc:TaxAmount", porez);
-        for (const Skupina& g : grupe) {
-            p.otvori("hrextac:HRTaxSubtotal");
-            p.iznosEl("cbc:TaxableAmount", g.osnovica);
-            p.iznosEl("cbc:TaxAmount", g.porez);
-            porezniRazred(p, "hrextac:HRTaxCategory", g.kategorija, g.stopa, true, g.razlozi,
-                          "hrextac:HRTaxScheme");
-            p.zatvori();
-        }
-        p.zatvori();
+        porezniZbroj(p, "hrextac:", grupe, porez);
         p.zatvori();
         p.zatvori();
         p.zatvori();
@@ -521,16 +529,7 @@ QByteArray napisiERacun(const Dokument& d)
         p.zatvori();
     }
 
-    p.otvori("cac:TaxTotal");
-    p.iznosEl("cbc:TaxAmount", porez);
-    for (const Skupina& g : grupe) {
-        p.otvori("cac:TaxSubtotal");
-        p.iznosEl("cbc:TaxableAmount", g.osnovica);
-        p.iznosEl("cbc:TaxAmount", g.porez);
-        porezniRazred(p, "cac:TaxCategory", g.kategorija, g.stopa, false, g.razlozi, "cac:TaxScheme");
-        p.zatvori();
-    }
-    p.zatvori();
+    porezniZbroj(p, "cac:", grupe, porez);
 
     p.otvori("cac:LegalMonetaryTotal");
     p.iznosEl("cbc:LineExtensionAmount", osnovica);

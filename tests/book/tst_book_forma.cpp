@@ -1,5 +1,6 @@
 // "Knjiga računa" driven by keys and clicks: the data module's rows, the message dialog's script, the
 // previews the book prepares, the stand-in fiscal service and a local SMTP server.
+#include "../eracun/eracuntest.h"
 #include "../fiscal/fiscaltestutil.h"
 #include "app/poruka.h"
 #include "bookfixture.h"
@@ -91,6 +92,24 @@ class TestBookForma : public QObject
         fx->setOpci("PASS_CERT", encipherPassword(fiscaltest::Pki::lozinka()));
     }
     QString col(const char* c) { return fx->dm->FiskalTable->asString(QLatin1String(c)); }
+    // tests/servers/smtp_server.py on 127.0.0.1 without a login, writing what it takes into `mail`;
+    // the company's mail server is set to it.
+    bool startSmtp(QProcess& smtp, const QTemporaryDir& mail)
+    {
+        smtp.start("/usr/bin/python3", {TARVEL_SOURCE_DIR "/tests/servers/smtp_server.py", "--mode", "plain",
+                                        "--no-auth", "--out", mail.path()});
+        if (!smtp.waitForStarted())
+            return false;
+        QDeadlineTimer deadline(15000);
+        while (!smtp.canReadLine() && !deadline.hasExpired())
+            smtp.waitForReadyRead(200);
+        const QByteArray ready = smtp.readLine().trimmed();
+        if (!ready.startsWith("READY "))
+            return false;
+        fx->setOpci("eHOST", "127.0.0.1");
+        fx->setOpci("ePORT", QString::fromLatin1(ready.mid(6)));
+        return true;
+    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -404,14 +423,7 @@ private Q_SLOTS:
         fx->setOpci("ISPIS", ispis);
         QTemporaryDir mail;
         QProcess smtp;
-        smtp.start("/usr/bin/python3", {TARVEL_SOURCE_DIR "/tests/servers/smtp_server.py", "--mode", "plain",
-                                        "--no-auth", "--out", mail.path()});
-        QVERIFY(smtp.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(smtp.canReadLine(), 15000);
-        const QByteArray ready = smtp.readLine().trimmed();
-        QVERIFY(ready.startsWith("READY "));
-        fx->setOpci("eHOST", "127.0.0.1");
-        fx->setOpci("ePORT", QString::fromLatin1(ready.mid(6)));
+        QVERIFY(startSmtp(smtp, mail));
         fx->addInvoice(BookFixture::sampleInvoice("5/POSL1/3 2026", "a1b2-jir"));
         Poruka::Script script({true});
         auto book = openBook();
@@ -503,14 +515,7 @@ private Q_SLOTS:
         book->list()->setCurrentIndex(book->model()->index(1, 0));
         QTemporaryDir mail;
         QProcess smtp;
-        smtp.start("/usr/bin/python3", {TARVEL_SOURCE_DIR "/tests/servers/smtp_server.py", "--mode", "plain",
-                                        "--no-auth", "--out", mail.path()});
-        QVERIFY(smtp.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(smtp.canReadLine(), 15000);
-        const QByteArray ready = smtp.readLine().trimmed();
-        QVERIFY(ready.startsWith("READY "));
-        fx->setOpci("eHOST", "127.0.0.1");
-        fx->setOpci("ePORT", QString::fromLatin1(ready.mid(6)));
+        QVERIFY(startSmtp(smtp, mail));
         Poruka::Script mailScript({true});
         QTest::keyClick(book.get(), Qt::Key_F7);
         QVERIFY2(mailScript.texts().value(1).contains(QStringLiteral("uspješno poslan")),
@@ -639,13 +644,8 @@ private Q_SLOTS:
 
         const QString file = Paths::file("eracun/17-POSL1-3-2026.xml");
         QVERIFY(QFile::exists(file));
-        QProcess rules;
-        rules.setProcessChannelMode(QProcess::MergedChannels);
-        rules.start("bash",
-                    {TARVEL_SOURCE_DIR "/tests/fixtures/validation/validate-eracun", "--no-warnings", file});
-        QVERIFY(rules.waitForFinished(300000));
-        const QString out = QString::fromUtf8(rules.readAll());
-        QVERIFY2(rules.exitCode() == 0 && out.contains(file + ": PASS"), qPrintable(out));
+        const QString objections = eracuntest::prigovoriPravila({file});
+        QVERIFY2(objections.isEmpty(), qPrintable(objections));
         QFile f(file);
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray xml = f.readAll();

@@ -5,17 +5,16 @@
 #include "eracun/eracun.h"
 #include "eracun/izlaz.h"
 #include "eracun/kpd.h"
+#include "eracuntest.h"
 
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-#include <libxml/parser.h>
-#include <libxml/xpath.h>
-#include <libxml/xpathInternals.h>
 
 using namespace tarvel;
 using namespace tarvel::eracun;
+using eracuntest::xpath;
 
 Q_DECLARE_METATYPE(tarvel::eracun::Dokument)
 
@@ -113,30 +112,6 @@ QString nDuljine(const QString& uzorak, int n)
     while (s.size() < n)
         s += uzorak;
     return s.left(n);
-}
-
-// One value of the document by XPath, the UBL prefixes bound.
-QString xpath(const QByteArray& xml, const char* izraz)
-{
-    xmlDocPtr doc = xmlReadMemory(xml.constData(), int(xml.size()), "e.xml", nullptr, XML_PARSE_NONET);
-    if (!doc)
-        return QStringLiteral("<nije XML>");
-    xmlXPathContextPtr ctx = xmlXPathNewContext(doc);
-    xmlXPathRegisterNs(ctx, BAD_CAST "cbc",
-                       BAD_CAST "urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2");
-    xmlXPathRegisterNs(ctx, BAD_CAST "cac",
-                       BAD_CAST "urn:oasis:names:specification:ubl:schema:xsd:CommonAggregateComponents-2");
-    xmlXPathObjectPtr r = xmlXPathEvalExpression(BAD_CAST izraz, ctx);
-    QString out;
-    if (r) {
-        xmlChar* s = xmlXPathCastToString(r);
-        out = QString::fromUtf8(reinterpret_cast<const char*>(s));
-        xmlFree(s);
-        xmlXPathFreeObject(r);
-    }
-    xmlXPathFreeContext(ctx);
-    xmlFreeDoc(doc);
-    return out;
 }
 
 } // namespace
@@ -323,16 +298,8 @@ void TestERacun::dokumenti()
 void TestERacun::pravilaPrihvacajuSve()
 {
     QVERIFY(!m_napisani.isEmpty());
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QStringLiteral("bash"), QStringList{QStringLiteral(TARVEL_FIXTURES "/validation/validate-eracun"),
-                                                QStringLiteral("--no-warnings")} +
-                                        m_napisani);
-    QVERIFY(p.waitForFinished(600000));
-    const QString izlaz = QString::fromUtf8(p.readAll());
-    QVERIFY2(p.exitCode() == 0, qPrintable(izlaz));
-    for (const QString& f : m_napisani)
-        QVERIFY2(izlaz.contains(f + QStringLiteral(": PASS")), qPrintable(izlaz));
+    const QString prigovori = eracuntest::prigovoriPravila(m_napisani);
+    QVERIFY2(prigovori.isEmpty(), qPrintable(prigovori));
 }
 
 void TestERacun::brojIDatoteka_data()

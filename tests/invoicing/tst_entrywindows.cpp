@@ -63,6 +63,19 @@ void typeInto(QWidget* field, const QString& text)
         typeText(field, text);
 }
 
+// The price list's article most tests take: 100 at 25 %, with its KPD code.
+ChosenArticle airConditionerService()
+{
+    return {QStringLiteral("Servis klima uređaja"),
+            QStringLiteral("kom"),
+            100.0,
+            125.0,
+            25.0,
+            QStringLiteral("33.12.11"),
+            QString(),
+            QString()};
+}
+
 void tab()
 {
     QTest::keyClick(focused(), Qt::Key_Tab);
@@ -479,14 +492,7 @@ void TestEntryWindows::priceListItemOnLine2ThenQuantity3()
     tab();
     QCOMPARE(edit(w, "naziv")->text(), QString::fromLatin1(EntryFixture::CustomerName));
 
-    fx.nextArticle = {QStringLiteral("Servis klima uređaja"),
-                      QStringLiteral("kom"),
-                      100.0,
-                      125.0,
-                      25.0,
-                      QStringLiteral("33.12.11"),
-                      QString(),
-                      QString()};
+    fx.nextArticle = airConditionerService();
     QTest::mouseClick(child<QToolButton>(w, "cjenik2"), Qt::LeftButton);
     QCOMPARE(fx.articleChoices, 1);
     QCOMPARE(edit(w, "opis2")->text(), QStringLiteral("Servis klima uređaja"));
@@ -851,14 +857,7 @@ void TestEntryWindows::screenshot()
         if (customer) {
             typeInto(edit(*w, "oib"), QString::fromLatin1(EntryFixture::CustomerOib));
             tab();
-            fx.nextArticle = {QStringLiteral("Servis klima uređaja"),
-                              QStringLiteral("kom"),
-                              100.0,
-                              125.0,
-                              25.0,
-                              QStringLiteral("33.12.11"),
-                              {},
-                              {}};
+            fx.nextArticle = airConditionerService();
             QTest::mouseClick(child<QToolButton>(*w, "cjenik2"), Qt::LeftButton);
             QTest::keyClick(focused(), Qt::Key_A, Qt::ControlModifier);
             typeText(focused(), QStringLiteral("3"));

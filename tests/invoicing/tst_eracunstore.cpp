@@ -1,20 +1,18 @@
 // Storing an invoice to a customer who receives e-invoices: the e-invoice in the outbox with the row,
 // the refusals that store nothing, corrections, the mark "sent", the cancellation's credit note. Every
 // document the tests leave in an outbox is checked by the official rules in one run at the end.
+#include "../eracun/eracuntest.h"
 #include "entryfixture.h"
 #include "eracun/brojeracuna.h"
 #include "invoicing/eracunracuna.h"
 #include "invoicing/invoiceentry.h"
 #include "invoicing/knjigaracuna.h"
 
-#include <QProcess>
 #include <QTest>
-#include <libxml/parser.h>
-#include <libxml/xpath.h>
-#include <libxml/xpathInternals.h>
 
 using namespace tarvel;
 using namespace tarvel::invoicing;
+using eracuntest::xpath;
 
 namespace {
 
@@ -69,29 +67,6 @@ InvoiceEntry entry()
     e.lines[2].vatCategory = QStringLiteral("E");
     e.lines[2].exemptionReason = QStringLiteral("Oslobođeno prema čl. 39. Zakona o PDV-u");
     return e;
-}
-
-QString xpath(const QByteArray& xml, const char* izraz)
-{
-    xmlDocPtr doc = xmlReadMemory(xml.constData(), int(xml.size()), "e.xml", nullptr, XML_PARSE_NONET);
-    if (!doc)
-        return QStringLiteral("<nije XML>");
-    xmlXPathContextPtr ctx = xmlXPathNewContext(doc);
-    xmlXPathRegisterNs(ctx, BAD_CAST "cbc",
-                       BAD_CAST "urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2");
-    xmlXPathRegisterNs(ctx, BAD_CAST "cac",
-                       BAD_CAST "urn:oasis:names:specification:ubl:schema:xsd:CommonAggregateComponents-2");
-    xmlXPathObjectPtr r = xmlXPathEvalExpression(BAD_CAST izraz, ctx);
-    QString out;
-    if (r) {
-        xmlChar* s = xmlXPathCastToString(r);
-        out = QString::fromUtf8(reinterpret_cast<const char*>(s));
-        xmlFree(s);
-        xmlXPathFreeObject(r);
-    }
-    xmlXPathFreeContext(ctx);
-    xmlFreeDoc(doc);
-    return out;
 }
 
 QString cents(double v)
@@ -392,16 +367,8 @@ void TestERacunStore::writeAgainOnDemand()
 void TestERacunStore::officialRulesAcceptAll()
 {
     QVERIFY(!m_kept.isEmpty());
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QStringLiteral("bash"), QStringList{QStringLiteral(TARVEL_FIXTURES "/validation/validate-eracun"),
-                                                QStringLiteral("--no-warnings")} +
-                                        m_kept);
-    QVERIFY(p.waitForFinished(600000));
-    const QString out = QString::fromUtf8(p.readAll());
-    QVERIFY2(p.exitCode() == 0, qPrintable(out));
-    for (const QString& f : m_kept)
-        QVERIFY2(out.contains(f + QStringLiteral(": PASS")), qPrintable(out));
+    const QString objections = eracuntest::prigovoriPravila(m_kept);
+    QVERIFY2(objections.isEmpty(), qPrintable(objections));
 }
 
 QTEST_MAIN(TestERacunStore)
