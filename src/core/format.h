@@ -44,6 +44,9 @@ QDate parseDate(const QString& text);       // "dd.MM.yyyy" (also "d.M.yyyy"); i
 QString isoDate(const QDate& d);
 QString isoDateTime(const QDateTime& t);
 
+// An amount in whole cents as XML documents carry it: "-1234.50", a point and always two decimals.
+QString xmlAmount(qint64 cents);
+
 } // namespace tarvel::fmt
 
 namespace tarvel {

@@ -1,6 +1,7 @@
 #include "eracun/eracun.h"
 
 #include "core/errors.h"
+#include "core/format.h"
 #include "core/oib.h"
 #include "core/paymentcodes.h"
 #include "eracun/brojeracuna.h"
@@ -19,15 +20,6 @@ namespace {
 qint64 centi(double v)
 {
     return std::llround(v * 100.0);
-}
-
-QString iznos(qint64 c)
-{
-    const qint64 a = c < 0 ? -c : c;
-    return QStringLiteral("%1%2.%3")
-        .arg(c < 0 ? QStringLiteral("-") : QString())
-        .arg(a / 100)
-        .arg(a % 100, 2, 10, QLatin1Char('0'));
 }
 
 // Quantities, prices and rates: as few decimals as the value needs, at most ten, and no more digits
@@ -199,7 +191,10 @@ public:
         xmlTextWriterWriteString(m_w, BAD_CAST t.toUtf8().constData());
         xmlTextWriterEndElement(m_w);
     }
-    void iznosEl(const char* ime, qint64 c) { element(ime, iznos(c), "currencyID", QStringLiteral("EUR")); }
+    void iznosEl(const char* ime, qint64 c)
+    {
+        element(ime, fmt::xmlAmount(c), "currencyID", QStringLiteral("EUR"));
+    }
 
     QByteArray zavrsi()
     {

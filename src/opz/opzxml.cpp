@@ -193,11 +193,7 @@ qint64 uCente(double amount)
 
 QString iznosXml(qint64 cents)
 {
-    const qint64 a = cents < 0 ? -cents : cents;
-    return QStringLiteral("%1%2.%3")
-        .arg(cents < 0 ? QStringLiteral("-") : QString())
-        .arg(a / 100)
-        .arg(a % 100, 2, 10, QLatin1Char('0'));
+    return fmt::xmlAmount(cents);
 }
 
 void OpzSume::dodaj(const data::OpzStatRed& red)
