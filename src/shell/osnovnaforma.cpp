@@ -220,6 +220,8 @@ void TOsnovnaForma::buildMenus()
     QMenu* servis = makeMenu(QStringLiteral("Servis"));
     item(servis, QStringLiteral("Provjera baze podataka"), Ikona::Provjera, [this] { provjeraBaze(); });
     item(servis, QStringLiteral("Uvoz stare baze podataka"), Ikona::Provjera, [this] { uvozBaze(); });
+    m_screenActions[Ekran::EIzvjestavanje] = item(servis, QStringLiteral("eIzvještavanje o naplati"),
+                                                  Ikona::Naplata, [this] { open(Ekran::EIzvjestavanje); });
     item(servis, QStringLiteral("O programu"), Ikona::OProgramu, [this] { oProgramu(); });
 }
 

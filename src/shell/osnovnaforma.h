@@ -28,6 +28,7 @@ enum class Ekran {
     Cjenik,           // "Cjenik"
     PostanskiBrojevi, // "Poštanski brojevi"
     Operateri,        // "Operateri": the party register on KOMINT
+    EIzvjestavanje,   // "eIzvještavanje o naplati": the month's report of payments on e-invoices
 };
 
 // The main window "Evidencija računa i naplate".

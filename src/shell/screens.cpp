@@ -1,5 +1,6 @@
 #include "shell/screens.h"
 
+#include "eracun/eizvjestajforma.h"
 #include "invoicing/formaracuna.h"
 #include "master/master.h"
 #include "master/opcaforma.h"
@@ -41,6 +42,7 @@ void installScreens(TOsnovnaForma& w)
     for (auto kind : {receivables::PartyKind::Customers, receivables::PartyKind::Operators})
         receivables::TKomitentiForma::setDefaultCardOpener(kind, receivables::otvoriKarticu);
     w.setOpener(Ekran::Izvjestaji, receivables::otvoriDnevnik);
+    w.setOpener(Ekran::EIzvjestavanje, eracun::otvoriEIzvjestavanje);
     receivables::TDnevnikForma::setCorrection(receivables::TUpisEditStavakaForma::ispraviStavkuPrometa);
     w.setOperatorSignIn([](QWidget* owner) { receivables::PrijavaOperatera(owner, nullptr); });
     master::TOpcaForma::setOperatorRegister(

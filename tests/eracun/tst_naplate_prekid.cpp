@@ -2,6 +2,7 @@
 // 250 payments, the test kills it with SIGKILL at a random moment, and then the register holds either
 // nothing or all of them, every document in the folder is whole, and the next run clears what the
 // killed one left unregistered.
+#include "../common/killedchild.h"
 #include "core/paths.h"
 #include "data/store.h"
 #include "data/tdm.h"
@@ -11,12 +12,10 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QSet>
 #include <QXmlStreamReader>
 #include <QtTest>
-#include <csignal>
 #include <cstdio>
 
 using namespace tarvel;
@@ -87,33 +86,11 @@ class TestNaplatePrekid : public QObject
         m_tdm->create();
     }
 
-    // Starts the child; returns the microseconds its writing took, or -1 when it was killed first.
     qint64 runChild(qint64 killAfterMicros)
     {
-        QProcess child;
-        child.setProgram(QCoreApplication::applicationFilePath());
-        child.setArguments(
-            {QStringLiteral("--pisi"), m_dir.path(), m_pki.p12Moderni(), fiscaltest::Pki::lozinka()});
-        child.start();
-        if (!child.waitForStarted(30000))
-            qFatal("the child did not start");
-        QByteArray out;
-        while (!out.contains("ready\n")) {
-            if (!child.waitForReadyRead(60000))
-                qFatal("the child never got ready: %s", child.readAllStandardError().constData());
-            out += child.readAllStandardOutput();
-        }
-        if (killAfterMicros >= 0) {
-            QElapsedTimer t;
-            t.start();
-            while (t.nsecsElapsed() / 1000 < killAfterMicros) {
-            }
-            ::kill(pid_t(child.processId()), SIGKILL);
-        }
-        child.waitForFinished(60000);
-        out += child.readAllStandardOutput();
-        const int at = out.indexOf("written ");
-        return at < 0 ? -1 : out.mid(at + 8).trimmed().toLongLong();
+        return runKilledChild(
+            {QStringLiteral("--pisi"), m_dir.path(), m_pki.p12Moderni(), fiscaltest::Pki::lozinka()},
+            killAfterMicros, "written");
     }
 
     // Nothing reported: no register rows, no files.

@@ -1,5 +1,6 @@
 // Posting the batch survives a kill at any moment: a child process posts, the test kills it with
 // SIGKILL at a random moment, and every line is then in the ledger exactly once or still in the batch.
+#include "../common/killedchild.h"
 #include "core/paths.h"
 #include "data/ledger.h"
 #include "data/store.h"
@@ -62,32 +63,7 @@ class TestPostingCrash : public QObject
     // Starts the child; returns the microseconds its posting took, or -1 when it was killed first.
     qint64 runChild(qint64 killAfterMicros)
     {
-        QProcess child;
-        child.setProgram(QCoreApplication::applicationFilePath());
-        child.setArguments({QStringLiteral("--post"), dir.path()});
-        child.start();
-        if (!child.waitForStarted(30000))
-            qFatal("the child did not start");
-        QByteArray out;
-        while (!out.contains("ready\n")) {
-            if (!child.waitForReadyRead(60000))
-                qFatal("the child never got ready: %s", child.readAllStandardError().constData());
-            out += child.readAllStandardOutput();
-        }
-        if (killAfterMicros >= 0) {
-            QElapsedTimer t;
-            t.start();
-            while (t.nsecsElapsed() / 1000 < killAfterMicros) {
-            }
-            ::kill(pid_t(child.processId()), SIGKILL);
-            child.waitForFinished(30000);
-            out += child.readAllStandardOutput();
-        } else {
-            child.waitForFinished(60000);
-            out += child.readAllStandardOutput();
-        }
-        const int at = out.indexOf("posted ");
-        return at < 0 ? -1 : out.mid(at + 7).trimmed().toLongLong();
+        return runKilledChild({QStringLiteral("--post"), dir.path()}, killAfterMicros, "posted");
     }
 
 private Q_SLOTS:
