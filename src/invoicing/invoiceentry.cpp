@@ -109,7 +109,7 @@ InvoiceEntry entryFromColumns(const QVariantMap& fiskal, EntryVariant variant)
 }
 
 QVariantMap invoiceColumns(const InvoiceEntry& entry, EntryVariant variant, EntryMode mode,
-                           const CompanyValues& opci, const QString& operatorOib, const QDate& today)
+                           const OpciPodaci& opci, const QString& operatorOib, const QDate& today)
 {
     QVariantMap row = storedInvoiceColumns(entry.brRac, entry.lines, lineKindOf(variant), opci);
     if (variant == EntryVariant::Customer) {
@@ -166,6 +166,12 @@ QString numberTakenMessage(const QString& brRac)
         .arg(brRac);
 }
 
+void zapamtiSljedeciBroj(data::TDM& dm, OpciPodaci company)
+{
+    company.brRac = QString::number(counterAfterNewInvoice(company.brojac()), 'f', 0);
+    data::zapamtiOpci(dm, company, data::DioOpcih::Brojac);
+}
+
 // ---- InvoiceStore -------------------------------------------------------------------------------
 
 InvoiceStore::InvoiceStore(data::TDM& dm) : m_dm(dm) {}
@@ -176,7 +182,6 @@ StoreResult InvoiceStore::store(const InvoiceEntry& entry, EntryVariant variant,
         throw TarvelError(ErrorKind::Other, QStringLiteral("Fiskalizirani račun se ne može mijenjati."));
     TableObject* fiskal = m_dm.FiskalTable;
     const bool fiskalWasOpen = fiskal->active();
-    const bool opciWasOpen = m_dm.OpcaTable->active();
     const qint64 before = fiskal->currentKey();
     if (mode == EntryMode::Edit && (!fiskalWasOpen || fiskal->recNo() < 0))
         throw TarvelError(ErrorKind::Other, QStringLiteral("Nema računa za izmjenu."));
@@ -185,36 +190,29 @@ StoreResult InvoiceStore::store(const InvoiceEntry& entry, EntryVariant variant,
     result.appended = appendsRow(mode);
     try {
         data::Transaction unit(m_dm.connection());
-        if (!opciWasOpen)
-            m_dm.OpcaTable->open();
-        else
-            m_dm.OpcaTable->refresh(); // the counter as it stands under the lock, not as last read
-        m_dm.OpcaTable->first();
+        // The counter as it stands under the lock, not as last read.
+        const OpciPodaci company = data::procitajOpci(m_dm);
         if (!fiskalWasOpen)
             fiskal->open();
-        result.autokey = writeInvoice(entry, variant, mode, result);
+        result.autokey = writeInvoice(entry, variant, mode, company, result);
         if (result.appended)
-            raiseCounter();
+            zapamtiSljedeciBroj(m_dm, company);
         if (variant == EntryVariant::Customer)
             writeLedger(rowValues(*fiskal), result.autokey);
         unit.commit();
     } catch (...) {
-        restoreAfterFailure(before, fiskalWasOpen, opciWasOpen);
+        restoreAfterFailure(before, fiskalWasOpen);
         throw;
     }
-    if (!opciWasOpen)
-        m_dm.OpcaTable->close();
     if (m_dm.PrometnaTable->active() && variant == EntryVariant::Customer)
         m_dm.PrometnaTable->refresh();
     return result;
 }
 
 qint64 InvoiceStore::writeInvoice(const InvoiceEntry& entry, EntryVariant variant, EntryMode mode,
-                                  StoreResult& result)
+                                  const OpciPodaci& company, StoreResult& result)
 {
-    TableObject* opci = m_dm.OpcaTable;
-    const CompanyValues company = CompanyValues::fromColumns(rowValues(*opci));
-    const QString operatorOib = opci->recNo() >= 0 ? opci->asString(QStringLiteral("OIB_OP")) : QString();
+    const QString& operatorOib = company.oibOp;
     InvoiceEntry stored = entry;
     if (appendsRow(mode)) {
         stored.brRac = composeInvoiceNumber(company);
@@ -235,15 +233,6 @@ qint64 InvoiceStore::writeInvoice(const InvoiceEntry& entry, EntryVariant varian
         fiskal->setValue(it.key(), it.value());
     fiskal->post();
     return fiskal->value(QStringLiteral("AUTOKEY")).toLongLong();
-}
-
-void InvoiceStore::raiseCounter()
-{
-    TableObject* opci = m_dm.OpcaTable;
-    const double counter = opci->asDouble(QStringLiteral("BR_RAC"));
-    opci->edit();
-    opci->setValue(QStringLiteral("BR_RAC"), counterAfterNewInvoice(counter));
-    opci->post();
 }
 
 void InvoiceStore::writeLedger(const QVariantMap& invoice, qint64 autokey)
@@ -269,7 +258,7 @@ void InvoiceStore::writeLedger(const QVariantMap& invoice, qint64 autokey)
     ledger.close();
 }
 
-void InvoiceStore::restoreAfterFailure(qint64 fiskalKey, bool fiskalWasOpen, bool opciWasOpen)
+void InvoiceStore::restoreAfterFailure(qint64 fiskalKey, bool fiskalWasOpen)
 {
     // The unit of work is rolled back by now; the table objects still hold keys and values of rows
     // that no longer exist and must be read again.
@@ -288,10 +277,7 @@ void InvoiceStore::restoreAfterFailure(qint64 fiskalKey, bool fiskalWasOpen, boo
         TableObject* opci = m_dm.OpcaTable;
         if (opci->active()) {
             opci->cancel();
-            if (!opciWasOpen)
-                opci->close();
-            else
-                opci->refresh();
+            opci->refresh();
         }
         if (m_dm.PrometnaTable->active()) {
             m_dm.PrometnaTable->cancel();
