@@ -57,6 +57,7 @@ const TekstStupac kTekst[] = {
     {"eUSERNAME", &OpciPodaci::eUsername, Ekran},
     {"ePORT", &OpciPodaci::ePort, Ekran},
     {"ZIRO", &OpciPodaci::ziro, Ekran},
+    {"PDV_RAZLOG", &OpciPodaci::pdvRazlog, Ekran},
 };
 
 QString choice(const QString& stored, std::initializer_list<const char*> allowed, const QString& fallback)

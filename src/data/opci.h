@@ -20,7 +20,8 @@ struct OpciPodaci
     QString naziv, oib;
     QString oibOp; // the signed-in operator
     QString odgIme, odgPrez, tel, fax, email;
-    QString uPdv = QStringLiteral("Da");    // in the VAT system: "Da" / "Ne"
+    QString uPdv = QStringLiteral("Da"); // in the VAT system: "Da" / "Ne"
+    QString pdvRazlog; // outside the VAT system: why its invoices carry no VAT (the e-invoice's reason)
     QString vrObvez = QStringLiteral("R1"); // "R1" / "R2"
     QString brRac;                          // the counter: the next invoice's number, as whole digits
     QString poslGod;                        // business year, as stored

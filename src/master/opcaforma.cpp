@@ -278,11 +278,11 @@ TOpcaForma::TOpcaForma(QWidget* owner) : QDialog(owner)
 
     TDM& dm = *TDM::instance();
     osigurajOpciRed(dm);
-    const OpciPodaci p = data::procitajOpci(dm, data::Lozinke::S);
+    m_procitano = data::procitajOpci(dm, data::Lozinke::S);
     const Printeri printers = instaliraniPrinteri();
     m_printer->addItems(printers.imena);
     m_printer->setCurrentIndex(int(printers.imena.indexOf(printers.trenutni)));
-    prikazi(p);
+    prikazi(m_procitano);
     m_oibOp->setFocus();
 }
 
@@ -313,7 +313,8 @@ void TOpcaForma::prikazi(const OpciPodaci& p)
 
 OpciPodaci TOpcaForma::podaci() const
 {
-    QVariantMap row;
+    // The columns the screen does not show keep what was read.
+    QVariantMap row = m_procitano.stupci();
     for (auto it = m_fields.cbegin(); it != m_fields.cend(); ++it)
         row.insert(it.key(), text(m_fields, it.key().toLatin1().constData()));
     row.insert(QStringLiteral("PROM"), fmt::parseDate(m_prom->text()));
