@@ -34,11 +34,4 @@ bool unfiscalizedInvoiceExists(QSqlDatabase& db)
         .isValid();
 }
 
-QVariant companyValue(QSqlDatabase& db, const QString& column)
-{
-    if (!tableDef(QStringLiteral("OPCI"))->column(column))
-        throw TarvelError(ErrorKind::Other, QStringLiteral("Nepoznati stupac općih podataka: ") + column);
-    return scalar(db, QStringLiteral("SELECT %1 FROM OPCI LIMIT 1").arg(column));
-}
-
 } // namespace tarvel::data

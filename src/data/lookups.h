@@ -17,7 +17,4 @@ std::optional<QVariantMap> partyByOib(QSqlDatabase& db, const QString& table, co
 // Whether an invoice waits for fiscalization: no JIR and not paid by bank transfer.
 bool unfiscalizedInvoiceExists(QSqlDatabase& db);
 
-// One column of the company row (the first OPCI row); null when there is no row.
-QVariant companyValue(QSqlDatabase& db, const QString& column);
-
 } // namespace tarvel::data

@@ -1,5 +1,6 @@
 #include "data/opzstat.h"
 
+#include "data/opci.h"
 #include "data/store.h"
 #include "data/tdm.h"
 
@@ -88,17 +89,16 @@ void obrisiOpzStat(QSqlDatabase& db)
 
 std::pair<QDate, QDate> procitajOpzDatume(QSqlDatabase& db)
 {
-    const auto rows = readRows(db, QStringLiteral("SELECT OPZ_FAKT, OPZ_DOSP FROM OPCI LIMIT 1"));
-    if (rows.isEmpty())
-        return {};
-    return {isoDate(rows[0][0]), isoDate(rows[0][1])};
+    const OpciPodaci opci = procitajOpci(db);
+    return {opci.opzFakt, opci.opzDosp};
 }
 
 void zapisiOpzDatume(QSqlDatabase& db, const QDate& izdaniDo, const QDate& nenaplaceniDo)
 {
-    execSql(db, QStringLiteral("UPDATE OPCI SET OPZ_FAKT = ?, OPZ_DOSP = ?"),
-            {storeDate(izdaniDo), storeDate(nenaplaceniDo)})
-        .finish();
+    OpciPodaci opci;
+    opci.opzFakt = izdaniDo;
+    opci.opzDosp = nenaplaceniDo;
+    zapamtiOpci(db, opci, DioOpcih::OpzDatumi);
 }
 
 } // namespace tarvel::data

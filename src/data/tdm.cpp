@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "core/paths.h"
+#include "data/opci.h"
 #include "data/schema.h"
 #include "data/store.h"
 
@@ -213,10 +214,11 @@ void TDM::readSharedValues()
 {
     OpcaTable->open(); // and left open, as the main window expects it
     OpcaTable->first();
-    companionDatabase = OpcaTable->asString(QStringLiteral("PATH_MJE")).trimmed();
-    operatorOib = OpcaTable->asString(QStringLiteral("OIB_OP"));
-    receiptPrinter = OpcaTable->asString(QStringLiteral("GLAVNI_PRINTER"));
-    testniCIS = OpcaTable->asString(QStringLiteral("OIB")).trimmed() == QLatin1String(MaticniOIB);
+    const OpciPodaci opci = procitajOpci(*this);
+    companionDatabase = opci.pathMje.trimmed();
+    operatorOib = opci.oibOp;
+    receiptPrinter = opci.glavniPrinter;
+    testniCIS = opci.oib.trimmed() == QLatin1String(MaticniOIB);
 
     QString name;
     bool found = false;

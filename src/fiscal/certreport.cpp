@@ -1,39 +1,31 @@
 #include "fiscal/certreport.h"
 
 #include "core/format.h"
-#include "data/tableobject.h"
-#include "data/tajne.h"
+#include "data/opci.h"
 #include "fiscal/certifikat.h"
 
 namespace tarvel::fiscal {
 
-PodaciCertifikata PodaciCertifikata::izOpci(data::TableObject& t)
+PodaciCertifikata PodaciCertifikata::izOpci(const data::OpciPodaci& o)
 {
     PodaciCertifikata p;
-    const bool bioOtvoren = t.active();
-    if (!bioOtvoren)
-        t.open();
-    if (!t.isEmpty()) {
-        t.first();
-        auto s = [&t](const char* column) { return t.asString(QLatin1String(column)); };
-        p.prom = t.asDate(QStringLiteral("PROM"));
-        p.naziv = s("NAZIV");
-        p.ulica = s("ULICA");
-        p.kBr = s("K_BR");
-        p.kBrD = s("K_BR_D");
-        p.ptt = s("PTT");
-        p.mjesto = s("MJESTO");
-        p.oib = s("OIB");
-        p.imeCert = s("IME_CERT");
-        p.lozinka = data::procitajLozinku(data::Lozinka::Certifikat, s("PASS_CERT"));
-        if (!p.imeCert.trimmed().isEmpty()) {
-            const ProvjeraCertifikata c = provjeriCertifikat(p.imeCert.trimmed(), p.lozinka);
-            p.istek = c.vrijediDo;
-            p.uzrok = c.uzrok();
-        }
+    if (!o.upisan)
+        return p;
+    p.prom = o.prom;
+    p.naziv = o.naziv;
+    p.ulica = o.ulica;
+    p.kBr = o.kBr;
+    p.kBrD = o.kBrD;
+    p.ptt = o.ptt;
+    p.mjesto = o.mjesto;
+    p.oib = o.oib;
+    p.imeCert = o.imeCert;
+    p.lozinka = o.passCert;
+    if (!p.imeCert.trimmed().isEmpty()) {
+        const ProvjeraCertifikata c = provjeriCertifikat(p.imeCert.trimmed(), p.lozinka);
+        p.istek = c.vrijediDo;
+        p.uzrok = c.uzrok();
     }
-    if (!bioOtvoren)
-        t.close();
     return p;
 }
 

@@ -7,7 +7,7 @@
 #include <QString>
 
 namespace tarvel::data {
-class TableObject;
+struct OpciPodaci;
 }
 
 namespace tarvel::fiscal {
@@ -20,8 +20,8 @@ struct PodaciCertifikata
     QDateTime istek; // the certificate's own expiry, read from the file
     QString uzrok;   // why the file could not be read, when it could not
 
-    // The first OPCI row, PASS_CERT deciphered; empty values when there is none.
-    static PodaciCertifikata izOpci(data::TableObject& opci);
+    // From the company data read with their passwords; the certificate file is read for its expiry.
+    static PodaciCertifikata izOpci(const data::OpciPodaci& opci);
 };
 
 // "POTVRDA O CERTIFIKATU": an A4 sheet recording which certificate file and password the company uses.

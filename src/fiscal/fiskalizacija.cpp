@@ -4,6 +4,7 @@
 #include "core/errors.h"
 #include "core/format.h"
 #include "core/paths.h"
+#include "data/opci.h"
 #include "data/tableobject.h"
 #include "fiscal/fiskalnostanje.h"
 #include "fiscal/potpis.h"
@@ -26,24 +27,6 @@ template <typename F> struct NaKraju
     ~NaKraju() { f(); }
 };
 template <typename F> NaKraju(F) -> NaKraju<F>;
-
-// OPCI as the caller left it: opened for the read when closed, closed again afterwards.
-struct OtvoreniOpci
-{
-    TableObject* t;
-    bool bioOtvoren;
-    explicit OtvoreniOpci(TableObject* table) : t(table), bioOtvoren(table->active())
-    {
-        if (!bioOtvoren)
-            t->open();
-        t->first();
-    }
-    ~OtvoreniOpci()
-    {
-        if (!bioOtvoren)
-            t->close();
-    }
-};
 
 bool jeFiskaliziran(const QString& jir)
 {
@@ -78,11 +61,9 @@ RacunPodaci racunIzReda(const TableObject& f)
     return r;
 }
 
-TvrtkaPodaci tvrtkaIzReda(const TableObject& o)
+TvrtkaPodaci tvrtkaIz(const data::OpciPodaci& o)
 {
-    return {o.asString(QStringLiteral("OIB")), o.asString(QStringLiteral("U_PDV")),
-            o.asString(QStringLiteral("SKLAD")), o.asString(QStringLiteral("NAPLUR")),
-            o.asString(QStringLiteral("IME_CERT"))};
+    return {o.oib, o.uPdv, o.sklad, o.naplur, o.imeCert};
 }
 
 void otvoriFiskalizaciju(const QString& imeCert, const QString& lozinka)
@@ -107,7 +88,7 @@ QString tekstTrajanja(qint64 ms)
     return QStringLiteral("Trajanje: %1 msec").arg(ms);
 }
 
-void FiskalizirajRacun(TableObject* fiskal, TableObject* opci, FiskalniPrikaz& prikaz)
+void FiskalizirajRacun(data::TDM& dm, TableObject* fiskal, FiskalniPrikaz& prikaz)
 {
     if (!fiskal || !fiskal->active() || fiskal->isEmpty())
         return;
@@ -136,12 +117,12 @@ void FiskalizirajRacun(TableObject* fiskal, TableObject* opci, FiskalniPrikaz& p
 
     prikaz.cekanje(true);
     NaKraju kursor{[&] { prikaz.cekanje(false); }};
+    const data::OpciPodaci opci = data::procitajOpci(dm);
     {
-        OtvoreniOpci o(opci);
         bool ok = false;
         const int redni =
             fiskal->asString(QStringLiteral("BR_RAC")).section(QLatin1Char('/'), 0, 0).trimmed().toInt(&ok);
-        if (ok && redni < o.t->asDouble(QStringLiteral("BR_RAC")) - 1) {
+        if (ok && redni < opci.brojac() - 1) {
             fiskal->edit();
             fiskal->setValue(QStringLiteral("NAK_DOST"), QStringLiteral("Da"));
             fiskal->post();
@@ -156,8 +137,7 @@ void FiskalizirajRacun(TableObject* fiskal, TableObject* opci, FiskalniPrikaz& p
 
     try {
         {
-            OtvoreniOpci o(opci);
-            const TvrtkaPodaci tvrtka = tvrtkaIzReda(*o.t);
+            const TvrtkaPodaci tvrtka = tvrtkaIz(opci);
             s.certifikat = tvrtka.imeCert;
             s.TestniCIS = jeTestniCIS(tvrtka.oib.trimmed());
             s.brojRacuna = fiskal->asString(QStringLiteral("BR_RAC"));
@@ -225,21 +205,21 @@ void FiskalizirajRacun(TableObject* fiskal, TableObject* opci, FiskalniPrikaz& p
     }
 }
 
-ProstorPodaci prostorIzReda(const TableObject& o, bool zatvori)
+ProstorPodaci prostorIz(const data::OpciPodaci& o, bool zatvori)
 {
     ProstorPodaci p;
-    p.oib = o.asString(QStringLiteral("OIB"));
-    p.oznaka = o.asString(QStringLiteral("SKLAD"));
-    p.ulica = o.asString(QStringLiteral("ULICA"));
-    p.kucniBroj = o.asString(QStringLiteral("K_BR"));
-    p.kucniBrojDodatak = o.asString(QStringLiteral("K_BR_D"));
-    p.brojPoste = o.asString(QStringLiteral("PTT"));
-    p.naselje = o.asString(QStringLiteral("MJESTO"));
-    p.opcina = o.asString(QStringLiteral("OPCINA"));
-    p.radnoVrijeme = o.asString(QStringLiteral("RAD_VR"));
+    p.oib = o.oib;
+    p.oznaka = o.sklad;
+    p.ulica = o.ulica;
+    p.kucniBroj = o.kBr;
+    p.kucniBrojDodatak = o.kBrD;
+    p.brojPoste = o.ptt;
+    p.naselje = o.mjesto;
+    p.opcina = o.opcina;
+    p.radnoVrijeme = o.radVr;
     p.datumPocetka = fmt::date(Clock::today());
     p.zatvori = zatvori;
-    p.imeCert = o.asString(QStringLiteral("IME_CERT"));
+    p.imeCert = o.imeCert;
     return p;
 }
 

@@ -6,7 +6,9 @@
 
 namespace tarvel::data {
 class TableObject;
-}
+class TDM;
+struct OpciPodaci;
+} // namespace tarvel::data
 
 namespace tarvel::fiscal {
 
@@ -28,7 +30,7 @@ public:
 inline const QString kDvaReda = QStringLiteral("\n\n");
 
 RacunPodaci racunIzReda(const data::TableObject& fiskal);
-TvrtkaPodaci tvrtkaIzReda(const data::TableObject& opci);
+TvrtkaPodaci tvrtkaIz(const data::OpciPodaci& opci);
 
 // The invoice book opens and closes the fiscal libraries around its life; with no certificate
 // nothing is prepared and KljucZKI stays null. The password comes deciphered.
@@ -38,16 +40,16 @@ void zatvoriFiskalizaciju();
 // "Trajanje: 1234 msec"
 QString tekstTrajanja(qint64 milliseconds);
 
-// Fiscalizes the current FISKAL row and records the outcome in it.
-void FiskalizirajRacun(data::TableObject* fiskal, data::TableObject* opci, FiskalniPrikaz& prikaz);
+// Fiscalizes the current row of `fiskal` and records the outcome in it; the company data as stored now.
+void FiskalizirajRacun(data::TDM& dm, data::TableObject* fiskal, FiskalniPrikaz& prikaz);
 
 // The premises fields in the order they are required; the index of the first one empty after
 // trimming, or -1. 0 OIB firme, 1 Ulica, 2 Kućni broj, 3 Poštanski broj, 4 Mjesto, 5 Općina,
 // 6 Radno vrijeme, 7 Šifra posl. prostora.
 int prvoPraznoObaveznoPolje(const ProstorPodaci& p);
 
-// The premises request's values from the stored OPCI row, starting today.
-ProstorPodaci prostorIzReda(const data::TableObject& opci, bool zatvori);
+// The premises request's values from the company data, starting today.
+ProstorPodaci prostorIz(const data::OpciPodaci& opci, bool zatvori);
 
 // Registers (or closes) the business premises; the screen has stored its fields and checked the
 // required ones. Returns the result text; failures of the exchange's preparation raise TarvelError.

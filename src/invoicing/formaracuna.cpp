@@ -7,8 +7,8 @@
 #include "app/poruka.h"
 #include "core/clock.h"
 #include "data/lookups.h"
+#include "data/opci.h"
 #include "data/store.h"
-#include "data/tajne.h"
 #include "data/tdm.h"
 #include "fiscal/certifikat.h"
 #include "fiscal/certreport.h"
@@ -73,7 +73,8 @@ KnjigaUsluge KnjigaUsluge::defaults()
         f->exec();
     };
     s.potvrdaCertifikata = [](QWidget* owner, data::TDM& dm) {
-        fiscal::TCertReport layout(fiscal::PodaciCertifikata::izOpci(*dm.OpcaTable));
+        fiscal::TCertReport layout(
+            fiscal::PodaciCertifikata::izOpci(data::procitajOpci(dm, data::Lozinke::S)));
         reports::showPreview(layout, owner);
     };
     return s;
@@ -105,20 +106,15 @@ TFormaRacuna::TFormaRacuna(QWidget* parent)
         m_fiskal->open();
         m_fiskal->last();
         m_party->open();
-        data::TableObject* opci = m_dm->OpcaTable;
-        if (!opci->active())
-            opci->open();
-        opci->first();
-        const QString imeCert = opci->asString(QStringLiteral("IME_CERT")).trimmed();
+        const data::OpciPodaci opci = data::procitajOpci(*m_dm, data::Lozinke::S);
+        const QString imeCert = opci.imeCert.trimmed();
         if (!imeCert.isEmpty()) {
             m_fiscalReady = true;
-            const QString lozinka =
-                data::procitajLozinku(data::Lozinka::Certifikat, opci->asString(QStringLiteral("PASS_CERT")));
+            const QString& lozinka = opci.passCert;
             app::guarded(this, [&] { fiscal::otvoriFiskalizaciju(imeCert, lozinka); });
             m_upozorenjeIsteka =
                 fiscal::upozorenjeIsteka(fiscal::provjeriCertifikat(imeCert, lozinka), Clock::today());
         }
-        opci->close();
     }
 
     // The list
@@ -365,7 +361,7 @@ bool TFormaRacuna::hasCurrent() const
 
 bool TFormaRacuna::certificateNamed() const
 {
-    return !data::companyValue(m_dm->connection(), QStringLiteral("IME_CERT")).toString().trimmed().isEmpty();
+    return !data::procitajOpci(*m_dm).imeCert.trimmed().isEmpty();
 }
 
 void TFormaRacuna::primijeniFilter()
@@ -519,7 +515,6 @@ void TFormaRacuna::brisi()
         {
             app::WaitCursor wait;
             brRac = StornirajRacun(*m_dm);
-            m_dm->OpcaTable->close();
         }
         m_binding->followTable();
         if (app::Poruka::ask(this,
@@ -539,7 +534,6 @@ void TFormaRacuna::brisi()
         else if (app::Poruka::ask(this, question))
             obrisiRacun(*m_dm, false);
     }
-    m_dm->OpcaTable->close();
     focusList();
 }
 
@@ -548,7 +542,7 @@ void TFormaRacuna::fiskaliziraj()
     if (!hasCurrent())
         return;
     gumbFiskaliziraj(false);
-    fiscal::FiskalizirajRacun(m_fiskal, m_dm->OpcaTable, *this);
+    fiscal::FiskalizirajRacun(*m_dm, m_fiskal, *this);
     gumbFiskaliziraj(true);
     m_binding->followTable();
 }
@@ -563,22 +557,16 @@ void TFormaRacuna::tiskaj()
         TFormaRacuna* f;
         ~Again()
         {
-            f->m_dm->OpcaTable->close();
             f->m_printButton->setEnabled(true);
             f->focusList();
         }
     } again{this};
-    data::TableObject* opci = m_dm->OpcaTable;
-    if (!opci->active())
-        opci->open();
-    opci->first();
-    if (m_fiskal->asString(QStringLiteral("JIR")).trimmed().isEmpty() &&
-        !opci->asString(QStringLiteral("IME_CERT")).trimmed().isEmpty())
+    const data::OpciPodaci opci = data::procitajOpci(*m_dm);
+    if (m_fiskal->asString(QStringLiteral("JIR")).trimmed().isEmpty() && !opci.imeCert.trimmed().isEmpty())
         app::Poruka::inform(this,
                             QStringLiteral("Račun nije fiskaliziran! Prije ispisa i predaje kupcu obvezna je "
                                            "fiskalizacija u Poreznu upravu"));
-    const IzgledRacuna izgled = izgledRacuna(opci->asString(QStringLiteral("ISPIS")), m_customer,
-                                             opci->asString(QStringLiteral("OIB")));
+    const IzgledRacuna izgled = izgledRacuna(opci.ispis, m_customer, opci.oib);
     if (izgled == IzgledRacuna::Traka40) {
         ispisiRacun40(*m_dm, partyTableName());
         return;
@@ -600,8 +588,7 @@ void TFormaRacuna::posaljiEmail()
                                      "kupcu !"));
         return;
     }
-    const QString ispis =
-        data::companyValue(m_dm->connection(), QStringLiteral("ISPIS")).toString().trimmed();
+    const QString ispis = data::procitajOpci(*m_dm).ispis;
     if (ispis != QLatin1String("A4") && ispis != QLatin1String("A5")) {
         app::Poruka::inform(this, QStringLiteral("Račun se e-mailom šalje samo kad je ispis na A4 ili A5."));
         return;
@@ -617,7 +604,6 @@ void TFormaRacuna::posaljiEmail()
             TFormaRacuna* f;
             ~Again()
             {
-                f->m_dm->OpcaTable->close();
                 f->m_printButton->setEnabled(true);
                 f->focusList();
             }
@@ -675,11 +661,7 @@ void TFormaRacuna::dnevnik()
     struct Again
     {
         TFormaRacuna* f;
-        ~Again()
-        {
-            f->m_dm->OpcaTable->close();
-            f->m_logButton->setEnabled(true);
-        }
+        ~Again() { f->m_logButton->setEnabled(true); }
     } again{this};
     data::TableObject upit(&m_dm->connection(), QStringLiteral("FISKAL"));
     pripremiDnevnik(upit, Clock::today());
@@ -689,31 +671,19 @@ void TFormaRacuna::dnevnik()
                                  "Možete nastaviti rad."));
         return;
     }
-    data::TableObject* opci = m_dm->OpcaTable;
-    if (!opci->active())
-        opci->open();
-    opci->first();
     reports::TableObjectSource rows(upit);
-    reports::TFormaObracunReport layout(&rows, rowValues(*opci), Clock::today());
+    reports::TFormaObracunReport layout(&rows, data::procitajOpci(*m_dm).stupci(), Clock::today());
     reports::showPreview(layout, this);
 }
 
 void TFormaRacuna::potvrdaCertifikata()
 {
-    data::TableObject* opci = m_dm->OpcaTable;
-    if (!opci->active())
-        opci->open();
-    opci->first();
     struct Again
     {
         TFormaRacuna* f;
-        ~Again()
-        {
-            f->m_dm->OpcaTable->close();
-            f->focusList();
-        }
+        ~Again() { f->focusList(); }
     } again{this};
-    if (opci->asString(QStringLiteral("ISPIS")).trimmed() == QLatin1String("40"))
+    if (data::procitajOpci(*m_dm).ispis == QLatin1String("40"))
         ispisiCertifikat40(*m_dm, partyTableName());
     else if (KnjigaUsluge::current().potvrdaCertifikata)
         KnjigaUsluge::current().potvrdaCertifikata(this, *m_dm);

@@ -320,7 +320,6 @@ TFormaRacunaUnos::~TFormaRacunaUnos()
     if (!m_closed && m_prepared) {
         // Released without being closed (the caller deleted it): the same end as any way out.
         EntryServices::current().idleWatcher(true);
-        m_dm->OpcaTable->close();
     }
 }
 
@@ -333,10 +332,7 @@ void TFormaRacunaUnos::watch(QWidget* field)
 void TFormaRacunaUnos::prepare()
 {
     EntryServices::current().idleWatcher(false);
-    TableObject* opci = m_dm->OpcaTable;
-    opci->open();
-    opci->first();
-    const CompanyValues company = CompanyValues::fromColumns(rowValues(*opci));
+    const OpciPodaci company = data::procitajOpci(*m_dm);
 
     TableObject* fiskal = m_dm->FiskalTable;
     const bool hasRow = fiskal->active() && fiskal->recNo() >= 0;
@@ -374,12 +370,12 @@ void TFormaRacunaUnos::prepare()
     m_prepared = true;
 }
 
-void TFormaRacunaUnos::showNew(const CompanyValues& opci)
+void TFormaRacunaUnos::showNew(const OpciPodaci& opci)
 {
     setDefaultRates(0);
     m_number->setText(composeInvoiceNumber(opci));
     m_payment->setCurrentText(QString::fromUtf8(DefaultPaymentMethod));
-    m_oib->setText(m_dm->OpcaTable->asString(QStringLiteral("OIB_OP")));
+    m_oib->setText(opci.oibOp);
     locateParty(m_oib->text().trimmed());
     for (LineFields& l : m_lines)
         for (QLineEdit* e : {l.base, l.vat, l.gross})
@@ -664,7 +660,6 @@ void TFormaRacunaUnos::done(int result)
         m_closed = true;
         app::WindowPlacement::save(this);
         EntryServices::current().idleWatcher(true);
-        m_dm->OpcaTable->close();
     }
     QDialog::done(result);
 }
@@ -764,7 +759,7 @@ TFormaRacunaUnosKup::TFormaRacunaUnosKup(EntryMarks& marks, QWidget* parent)
     prepare();
 }
 
-void TFormaRacunaUnosKup::showNew(const CompanyValues& opci)
+void TFormaRacunaUnosKup::showNew(const OpciPodaci& opci)
 {
     setDefaultRates(opci.uPdv == QLatin1String("Ne") ? 0 : 25);
     m_number->setText(composeInvoiceNumber(opci));

@@ -61,7 +61,7 @@ protected:
     void prepare();
 
     // What differs between the variants.
-    virtual void showNew(const CompanyValues& opci);
+    virtual void showNew(const OpciPodaci& opci);
     virtual void showStored(const QVariantMap& row, const InvoiceEntry& entry);
     virtual void disableForView();
     virtual void fieldEntered(QWidget* field);
@@ -131,7 +131,7 @@ public:
     void chooseArticle(int line);
 
 protected:
-    void showNew(const CompanyValues& opci) override;
+    void showNew(const OpciPodaci& opci) override;
     void showStored(const QVariantMap& row, const InvoiceEntry& entry) override;
     void disableForView() override;
     void fieldEntered(QWidget* field) override;

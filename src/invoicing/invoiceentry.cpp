@@ -114,7 +114,7 @@ InvoiceEntry entryFromColumns(const QVariantMap& fiskal, EntryVariant variant)
 }
 
 QVariantMap invoiceColumns(const InvoiceEntry& entry, EntryVariant variant, EntryMode mode,
-                           const CompanyValues& opci, const QString& operatorOib, const QDate& today)
+                           const OpciPodaci& opci, const QString& operatorOib, const QDate& today)
 {
     QVariantMap row = storedInvoiceColumns(entry.brRac, entry.lines, lineKindOf(variant), opci);
     if (variant == EntryVariant::Customer) {
@@ -171,6 +171,12 @@ QString numberTakenMessage(const QString& brRac)
         .arg(brRac);
 }
 
+void zapamtiSljedeciBroj(data::TDM& dm, OpciPodaci company)
+{
+    company.brRac = QString::number(counterAfterNewInvoice(company.brojac()), 'f', 0);
+    data::zapamtiOpci(dm, company, data::DioOpcih::Brojac);
+}
+
 // ---- InvoiceStore -------------------------------------------------------------------------------
 
 InvoiceStore::InvoiceStore(data::TDM& dm) : m_dm(dm) {}
@@ -181,7 +187,6 @@ StoreResult InvoiceStore::store(const InvoiceEntry& entry, EntryVariant variant,
         throw TarvelError(ErrorKind::Other, QStringLiteral("Fiskalizirani račun se ne može mijenjati."));
     TableObject* fiskal = m_dm.FiskalTable;
     const bool fiskalWasOpen = fiskal->active();
-    const bool opciWasOpen = m_dm.OpcaTable->active();
     const qint64 before = fiskal->currentKey();
     if (mode == EntryMode::Edit && (!fiskalWasOpen || fiskal->recNo() < 0))
         throw TarvelError(ErrorKind::Other, QStringLiteral("Nema računa za izmjenu."));
@@ -193,16 +198,13 @@ StoreResult InvoiceStore::store(const InvoiceEntry& entry, EntryVariant variant,
     QString novaDatoteka;
     try {
         data::Transaction unit(m_dm.connection());
-        if (!opciWasOpen)
-            m_dm.OpcaTable->open();
-        else
-            m_dm.OpcaTable->refresh(); // the counter as it stands under the lock, not as last read
-        m_dm.OpcaTable->first();
+        // The counter as it stands under the lock, not as last read.
+        const OpciPodaci company = data::procitajOpci(m_dm);
         if (!fiskalWasOpen)
             fiskal->open();
-        result.autokey = writeInvoice(entry, variant, mode, result);
+        result.autokey = writeInvoice(entry, variant, mode, company, result);
         if (result.appended)
-            raiseCounter();
+            zapamtiSljedeciBroj(m_dm, company);
         if (variant == EntryVariant::Customer)
             writeLedger(rowValues(*fiskal), result.autokey);
         if (m_eRacun)
@@ -212,24 +214,20 @@ StoreResult InvoiceStore::store(const InvoiceEntry& entry, EntryVariant variant,
         // a new invoice's document must not stay behind a number that was never stored
         if (!novaDatoteka.isEmpty() && result.appended)
             QFile::remove(novaDatoteka);
-        restoreAfterFailure(before, fiskalWasOpen, opciWasOpen);
+        restoreAfterFailure(before, fiskalWasOpen);
         throw;
     }
     if (!m_staraDatoteka.isEmpty())
         QFile::remove(m_staraDatoteka);
-    if (!opciWasOpen)
-        m_dm.OpcaTable->close();
     if (m_dm.PrometnaTable->active() && variant == EntryVariant::Customer)
         m_dm.PrometnaTable->refresh();
     return result;
 }
 
 qint64 InvoiceStore::writeInvoice(const InvoiceEntry& entry, EntryVariant variant, EntryMode mode,
-                                  StoreResult& result)
+                                  const OpciPodaci& company, StoreResult& result)
 {
-    TableObject* opci = m_dm.OpcaTable;
-    const CompanyValues company = CompanyValues::fromColumns(rowValues(*opci));
-    const QString operatorOib = opci->recNo() >= 0 ? opci->asString(QStringLiteral("OIB_OP")) : QString();
+    const QString& operatorOib = company.oibOp;
     InvoiceEntry stored = entry;
     if (appendsRow(mode)) {
         stored.brRac = composeInvoiceNumber(company);
@@ -241,7 +239,7 @@ qint64 InvoiceStore::writeInvoice(const InvoiceEntry& entry, EntryVariant varian
     result.brRac = stored.brRac.trimmed();
     QVariantMap cols = invoiceColumns(stored, variant, mode, company, operatorOib, Clock::today());
     if (variant == EntryVariant::Customer)
-        planERacun(cols, mode);
+        planERacun(cols, mode, company);
 
     TableObject* fiskal = m_dm.FiskalTable;
     if (appendsRow(mode))
@@ -254,7 +252,7 @@ qint64 InvoiceStore::writeInvoice(const InvoiceEntry& entry, EntryVariant varian
     return fiskal->value(QStringLiteral("AUTOKEY")).toLongLong();
 }
 
-void InvoiceStore::planERacun(QVariantMap& cols, EntryMode mode)
+void InvoiceStore::planERacun(QVariantMap& cols, EntryMode mode, const OpciPodaci& company)
 {
     TableObject* fiskal = m_dm.FiskalTable;
     QVariantMap red = appendsRow(mode) ? QVariantMap{} : rowValues(*fiskal);
@@ -279,20 +277,11 @@ void InvoiceStore::planERacun(QVariantMap& cols, EntryMode mode)
             m_staraDatoteka = datotekaRacuna(red);
         return;
     }
-    const eracun::Dokument d = eRacunRacuna(m_dm, red, rowValues(*m_dm.OpcaTable));
+    const eracun::Dokument d = eRacunRacuna(m_dm, red, company.stupci());
     const QStringList prepreke = eracun::prepreke(d);
     if (!prepreke.isEmpty())
         throw TarvelError(ErrorKind::Other, eracun::porukaPrepreka(prepreke));
     m_eRacun = d;
-}
-
-void InvoiceStore::raiseCounter()
-{
-    TableObject* opci = m_dm.OpcaTable;
-    const double counter = opci->asDouble(QStringLiteral("BR_RAC"));
-    opci->edit();
-    opci->setValue(QStringLiteral("BR_RAC"), counterAfterNewInvoice(counter));
-    opci->post();
 }
 
 void InvoiceStore::writeLedger(const QVariantMap& invoice, qint64 autokey)
@@ -318,7 +307,7 @@ void InvoiceStore::writeLedger(const QVariantMap& invoice, qint64 autokey)
     ledger.close();
 }
 
-void InvoiceStore::restoreAfterFailure(qint64 fiskalKey, bool fiskalWasOpen, bool opciWasOpen)
+void InvoiceStore::restoreAfterFailure(qint64 fiskalKey, bool fiskalWasOpen)
 {
     // The unit of work is rolled back by now; the table objects still hold keys and values of rows
     // that no longer exist and must be read again.
@@ -337,10 +326,7 @@ void InvoiceStore::restoreAfterFailure(qint64 fiskalKey, bool fiskalWasOpen, boo
         TableObject* opci = m_dm.OpcaTable;
         if (opci->active()) {
             opci->cancel();
-            if (!opciWasOpen)
-                opci->close();
-            else
-                opci->refresh();
+            opci->refresh();
         }
         if (m_dm.PrometnaTable->active()) {
             m_dm.PrometnaTable->cancel();

@@ -66,7 +66,11 @@ InvoiceEntry entryFromColumns(const QVariantMap& fiskal, EntryVariant variant);
 // Every FISKAL column a store writes. `operatorOib` is OIB_OP of OPCI (customer mode writes it as the
 // issuing operator). DATUM is `today` for an appended row and the date field for an edit.
 QVariantMap invoiceColumns(const InvoiceEntry& entry, EntryVariant variant, EntryMode mode,
-                           const CompanyValues& opci, const QString& operatorOib, const QDate& today);
+                           const OpciPodaci& opci, const QString& operatorOib, const QDate& today);
+
+// A new, copied or cancelling invoice took the number of `company` (read under the store's lock):
+// the company row's counter moves on by one.
+void zapamtiSljedeciBroj(data::TDM& dm, OpciPodaci company);
 
 // The invoice's charge in PROMETNA, from the columns just written and the invoice's AUTOKEY.
 QVariantMap ledgerColumns(const QVariantMap& invoice, qint64 autokey, const QDate& today);
@@ -103,11 +107,11 @@ public:
     StoreResult store(const InvoiceEntry& entry, EntryVariant variant, EntryMode mode);
 
 private:
-    qint64 writeInvoice(const InvoiceEntry& entry, EntryVariant variant, EntryMode mode, StoreResult& result);
-    void raiseCounter();
+    qint64 writeInvoice(const InvoiceEntry& entry, EntryVariant variant, EntryMode mode,
+                        const OpciPodaci& company, StoreResult& result);
     void writeLedger(const QVariantMap& invoice, qint64 autokey);
-    void restoreAfterFailure(qint64 fiskalKey, bool fiskalWasOpen, bool opciWasOpen);
-    void planERacun(QVariantMap& cols, EntryMode mode);
+    void restoreAfterFailure(qint64 fiskalKey, bool fiskalWasOpen);
+    void planERacun(QVariantMap& cols, EntryMode mode, const OpciPodaci& company);
 
     data::TDM& m_dm;
     std::optional<eracun::Dokument> m_eRacun; // to be written with the row

@@ -31,17 +31,6 @@ QString vatColumn(const char* name, int group)
 
 } // namespace
 
-CompanyValues CompanyValues::fromColumns(const QVariantMap& opci)
-{
-    CompanyValues c;
-    c.counter = numberOf(opci.value(QStringLiteral("BR_RAC")));
-    c.sklad = opci.value(QStringLiteral("SKLAD")).toString();
-    c.naplur = opci.value(QStringLiteral("NAPLUR")).toString();
-    c.poslGod = opci.value(QStringLiteral("POSL_GOD")).toString();
-    c.uPdv = opci.value(QStringLiteral("U_PDV")).toString();
-    return c;
-}
-
 // ---- Numbering ----------------------------------------------------------------------------------
 
 QString composeInvoiceNumber(double counter, const QString& sklad, const QString& naplur,
@@ -56,9 +45,9 @@ QString composeInvoiceNumber(double counter, const QString& sklad, const QString
            QLatin1Char(' ') + poslGod;
 }
 
-QString composeInvoiceNumber(const CompanyValues& opci)
+QString composeInvoiceNumber(const OpciPodaci& opci)
 {
-    return composeInvoiceNumber(opci.counter, opci.sklad, opci.naplur, opci.poslGod);
+    return composeInvoiceNumber(opci.brojac(), opci.sklad, opci.naplur, opci.poslGod);
 }
 
 std::optional<qint64> invoiceSequenceNumber(const QString& brRac)
@@ -257,7 +246,7 @@ QString lineColumn(const char* name, int line)
     return line == 1 ? base : base + QString::number(line);
 }
 
-void setNumberColumns(QVariantMap& row, const QString& brRac, const CompanyValues& opci)
+void setNumberColumns(QVariantMap& row, const QString& brRac, const OpciPodaci& opci)
 {
     row.insert(QStringLiteral("SLIJED"), QStringLiteral("N"));
     row.insert(QStringLiteral("BR_RAC"), brRac);
@@ -301,7 +290,7 @@ void setVatGroupColumns(QVariantMap& row, const VatGroups& groups)
     }
 }
 
-void setFixedColumns(QVariantMap& row, const CompanyValues& opci)
+void setFixedColumns(QVariantMap& row, const OpciPodaci& opci)
 {
     row.insert(QStringLiteral("SPECNAMJ"), QString::fromLatin1(SpecNamj));
     row.insert(QStringLiteral("U_PDV"), opci.uPdv);
@@ -310,7 +299,7 @@ void setFixedColumns(QVariantMap& row, const CompanyValues& opci)
 }
 
 QVariantMap storedInvoiceColumns(const QString& brRac, const InvoiceLines& lines, LineKind kind,
-                                 const CompanyValues& opci)
+                                 const OpciPodaci& opci)
 {
     QVariantMap row;
     setNumberColumns(row, brRac, opci);

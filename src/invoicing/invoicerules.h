@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/opci.h"
+
 #include <QChar>
 #include <QDate>
 #include <QString>
@@ -18,24 +20,16 @@ inline constexpr int VatGroupCount = 5;
 // The software vendor's tax number, stored in every invoice as the special-purpose mark.
 inline constexpr const char* SpecNamj = "61873204959";
 
-// The parts of OPCI that numbering and storing read.
-struct CompanyValues
-{
-    double counter = 0; // BR_RAC: the next number to issue
-    QString sklad;      // SKLAD, business premises mark, as stored
-    QString naplur;     // NAPLUR, payment device mark, as stored
-    QString poslGod;    // POSL_GOD, business year, as stored
-    QString uPdv;       // U_PDV, "Da" / "Ne"
-
-    static CompanyValues fromColumns(const QVariantMap& opci);
-};
+// Numbering and storing read the company row (data/opci.h): counter, premises and device marks,
+// business year, VAT status.
+using data::OpciPodaci;
 
 // ---- Numbering ----------------------------------------------------------------------------------
 
 // counter "######" + "/" + trimmed premises + "/" + trimmed device + " " + year as stored.
 QString composeInvoiceNumber(double counter, const QString& sklad, const QString& naplur,
                              const QString& poslGod);
-QString composeInvoiceNumber(const CompanyValues& opci);
+QString composeInvoiceNumber(const OpciPodaci& opci);
 
 // The sequential number: the text before the first "/" read as a whole number; none when it is not one.
 std::optional<qint64> invoiceSequenceNumber(const QString& brRac);
@@ -172,7 +166,7 @@ bool moraSeFiskalizirati(const QDate& datum, const QString& nacPlac, bool eRacun
 QString lineColumn(const char* name, int line); // line 1..5
 
 // SLIJED, BR_RAC, BR_OZN (SKLAD untrimmed).
-void setNumberColumns(QVariantMap& row, const QString& brRac, const CompanyValues& opci);
+void setNumberColumns(QVariantMap& row, const QString& brRac, const OpciPodaci& opci);
 // OPIS, OSNOVICA, ST_PDV, PDV, IZNOS for the five lines; with customer lines also kolicina, JMJ, cijena,
 // KPD, PDV_KAT and PDV_RAZLOG.
 enum class LineKind { Plain, WithQuantities };
@@ -183,11 +177,11 @@ void setTotalColumns(QVariantMap& row, const InvoiceTotals& totals);
 // in an edit leaves nothing behind.
 void setVatGroupColumns(QVariantMap& row, const VatGroups& groups);
 // SPECNAMJ, U_PDV from OPCI, JIR and ZAST_KOD emptied.
-void setFixedColumns(QVariantMap& row, const CompanyValues& opci);
+void setFixedColumns(QVariantMap& row, const OpciPodaci& opci);
 
 // Everything the rules above put into the row on a store: number, lines, totals, groups, fixed columns.
 QVariantMap storedInvoiceColumns(const QString& brRac, const InvoiceLines& lines, LineKind kind,
-                                 const CompanyValues& opci);
+                                 const OpciPodaci& opci);
 
 // Reading a stored row back; a null number reads as 0.
 InvoiceLines linesFromColumns(const QVariantMap& row, LineKind kind);

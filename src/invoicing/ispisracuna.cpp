@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "data/lookups.h"
+#include "data/opci.h"
 #include "data/tableobject.h"
 #include "data/tdm.h"
 
@@ -37,24 +38,20 @@ reports::RacunZaIspis racunZaIspis(data::TDM& dm, const QString& partyTable, boo
     reports::RacunZaIspis p;
     p.kupci = customerMode;
     p.racun = rowOf(*dm.FiskalTable);
-    data::TableObject* opci = dm.OpcaTable;
-    if (!opci->active())
-        opci->open();
-    opci->first();
-    p.tvrtka = rowOf(*opci);
+    p.tvrtka = data::procitajOpci(dm).stupci();
     p.kupac = partyRow(partyTable, p.racun.value(QStringLiteral("OIB_KUP")));
     if (const auto op = partyRow(QStringLiteral("KOMINT"), p.racun.value(QStringLiteral("OIB"))))
         p.operater = op->value(QStringLiteral("NAZIV_KOM")).toString();
     return p;
 }
 
-bool spremiPodnozje(data::TableObject& opci)
+bool spremiPodnozje(data::TDM& dm)
 {
-    if (!opci.active() || opci.isEmpty() || !opci.value(QStringLiteral("FOOTER")).isNull())
+    data::OpciPodaci opci = data::procitajOpci(dm);
+    if (!opci.upisan || !opci.footer.isNull())
         return false;
-    opci.edit();
-    opci.setValue(QStringLiteral("FOOTER"), QStringLiteral("_"));
-    opci.post();
+    opci.footer = QStringLiteral("_");
+    data::zapamtiOpci(dm, opci, data::DioOpcih::Podnozje);
     return true;
 }
 
@@ -62,8 +59,7 @@ std::unique_ptr<reports::Report> izgledZaRacun(data::TDM& dm, const QString& par
                                                IzgledRacuna izgled)
 {
     reports::RacunZaIspis podaci = racunZaIspis(dm, partyTable, customerMode);
-    data::TableObject* opci = dm.OpcaTable;
-    auto podnozje = [opci] { spremiPodnozje(*opci); };
+    auto podnozje = [&dm] { spremiPodnozje(dm); };
     switch (izgled) {
     case IzgledRacuna::A4:
         return std::make_unique<reports::TFormaTiskanjeKarticeReport>(std::move(podaci), podnozje);

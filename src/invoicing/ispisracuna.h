@@ -24,13 +24,12 @@ enum class IzgledRacuna {
 // By the print size ISPIS of the company row ("A4", "A5", "40"), the run mode and the company's OIB.
 IzgledRacuna izgledRacuna(const QString& ispis, bool customerMode, const QString& companyOib);
 
-// What the layouts print of the current invoice: the current FISKAL row, the first OPCI row (OpcaTable
-// opened), the customer from `partyTable` and the operator from KOMINT, read without moving any table
-// object.
+// What the layouts print of the current invoice: the current FISKAL row, the company data, the customer from
+// `partyTable` and the operator from KOMINT, read without moving any table object.
 reports::RacunZaIspis racunZaIspis(data::TDM& dm, const QString& partyTable, bool customerMode);
 
-// A null FOOTER of OPCI (open, on its row) becomes "_", posted at once. Returns whether it stored.
-bool spremiPodnozje(data::TableObject& opci);
+// A null FOOTER of the company data becomes "_", stored at once. Returns whether it stored.
+bool spremiPodnozje(data::TDM& dm);
 
 // The page layout of the current invoice (not for Traka40); the standard and the customer A5 layouts
 // store a null foot text of OPCI as "_" when they are prepared.

@@ -69,13 +69,10 @@ QStringList bookTitles(bool customerMode)
     return t;
 }
 
-data::TableObject* openOpci(data::TDM& dm)
+OpciPodaci upisaniOpci(data::TDM& dm, data::Lozinke lozinke = data::Lozinke::Bez)
 {
-    data::TableObject* o = dm.OpcaTable;
-    if (!o->active())
-        o->open();
-    o->first();
-    if (o->isEmpty())
+    OpciPodaci o = data::procitajOpci(dm, lozinke);
+    if (!o.upisan)
         throw TarvelError(ErrorKind::Other, QStringLiteral("Nisu upisani opći podaci tvrtke."));
     return o;
 }
@@ -173,9 +170,8 @@ QVariant KnjigaRacunaModel::data(const QModelIndex& index, int role) const
 
 BrisanjeRacuna planBrisanja(data::TDM& dm)
 {
-    data::TableObject* opci = openOpci(dm);
-    const CounterAfterDelete c = counterAfterDelete(opci->asDouble(QStringLiteral("BR_RAC")),
-                                                    dm.FiskalTable->asString(QStringLiteral("BR_RAC")));
+    const CounterAfterDelete c =
+        counterAfterDelete(upisaniOpci(dm).brojac(), dm.FiskalTable->asString(QStringLiteral("BR_RAC")));
     return {c.numberPartIsNumber, c.lowered};
 }
 
@@ -184,17 +180,15 @@ void obrisiRacun(data::TDM& dm, bool snizitiBrojac)
     data::TableObject* fiskal = dm.FiskalTable;
     if (!fiskal->active() || fiskal->isEmpty())
         return;
-    data::TableObject* opci = openOpci(dm);
+    upisaniOpci(dm);
     data::Transaction unit(dm.connection());
-    opci->refresh(); // the counter as it stands under the lock
-    opci->first();
     if (snizitiBrojac) {
-        const CounterAfterDelete c = counterAfterDelete(opci->asDouble(QStringLiteral("BR_RAC")),
-                                                        fiskal->asString(QStringLiteral("BR_RAC")));
+        OpciPodaci opci = data::procitajOpci(dm); // the counter as it stands under the lock
+        const CounterAfterDelete c =
+            counterAfterDelete(opci.brojac(), fiskal->asString(QStringLiteral("BR_RAC")));
         if (c.lowered) {
-            opci->edit();
-            opci->setValue(QStringLiteral("BR_RAC"), c.counter);
-            opci->post();
+            opci.brRac = QString::number(c.counter, 'f', 0);
+            data::zapamtiOpci(dm, opci, data::DioOpcih::Brojac);
         }
     }
     fiskal->remove();
@@ -206,7 +200,7 @@ QString StornirajRacun(data::TDM& dm)
     data::TableObject* fiskal = dm.FiskalTable;
     if (!fiskal->active() || fiskal->isEmpty())
         return {};
-    data::TableObject* opci = openOpci(dm);
+    upisaniOpci(dm);
     const QVariantMap source = rowValues(*fiskal);
     const qint64 sourceKey = fiskal->currentKey();
     QString brRac;
@@ -215,9 +209,7 @@ QString StornirajRacun(data::TDM& dm)
     try {
         data::Transaction unit(dm.connection());
         // The number and the counter step are taken under the lock, as every new invoice's are.
-        opci->refresh();
-        opci->first();
-        const CompanyValues company = CompanyValues::fromColumns(rowValues(*opci));
+        const OpciPodaci company = data::procitajOpci(dm);
         brRac = composeInvoiceNumber(company);
         if (data::rowExists(dm.connection(), QStringLiteral("FISKAL"), QStringLiteral("BR_RAC"), brRac))
             throw TarvelError(ErrorKind::Other, numberTakenMessage(brRac));
@@ -261,16 +253,14 @@ QString StornirajRacun(data::TDM& dm)
         fiskal->setValue(QStringLiteral("ERACUN"), eRacun ? QString::fromLatin1(ERacunZapisan) : QString());
         std::optional<eracun::Dokument> odobrenje;
         if (eRacun) {
-            odobrenje = eRacunRacuna(dm, red, rowValues(*opci));
+            odobrenje = eRacunRacuna(dm, red, company.stupci());
             const QStringList prepreke = eracun::prepreke(*odobrenje);
             if (!prepreke.isEmpty())
                 throw TarvelError(ErrorKind::Other, eracun::porukaPrepreka(prepreke));
         }
         fiskal->post();
         const qint64 newKey = fiskal->currentKey();
-        opci->edit();
-        opci->setValue(QStringLiteral("BR_RAC"), counterAfterNewInvoice(company.counter));
-        opci->post();
+        zapamtiSljedeciBroj(dm, company);
         // A cancelled invoice leaves the customer's debt in the same unit of work.
         receivables::stornirajZaduzenjeRacuna(dm.connection(), sourceKey, Clock::today());
         if (odobrenje)
@@ -282,7 +272,8 @@ QString StornirajRacun(data::TDM& dm)
             QFile::remove(datoteka);
         // nothing of the copy stays; the book stays on the invoice it wanted to cancel
         fiskal->refresh();
-        opci->refresh();
+        if (dm.OpcaTable->active())
+            dm.OpcaTable->refresh();
         fiskal->moveToKey(sourceKey);
         throw;
     }
@@ -309,15 +300,14 @@ PrimateljRacuna primateljRacuna(data::TDM& dm, const QString& partyTable)
 
 bool PosaljiJednog(data::TDM& dm, const QString& partyTable, bool customerMode, const PrimateljRacuna& komu)
 {
-    data::TableObject* opci = openOpci(dm);
-    const QString ispis = opci->asString(QStringLiteral("ISPIS")).trimmed();
+    const OpciPodaci opci = upisaniOpci(dm, data::Lozinke::S);
+    const QString ispis = opci.ispis.trimmed();
     if (ispis != QLatin1String("A4") && ispis != QLatin1String("A5"))
         return false;
     const QString file = Paths::file(QStringLiteral("xml/RACUN.PDF"));
     // The invoice as it prints.
     const std::unique_ptr<reports::Report> layout =
-        izgledZaRacun(dm, partyTable, customerMode,
-                      izgledRacuna(ispis, customerMode, opci->asString(QStringLiteral("OIB"))));
+        izgledZaRacun(dm, partyTable, customerMode, izgledRacuna(ispis, customerMode, opci.oib));
     util::ReportExport(*layout, file);
     const QString brRac = dm.FiskalTable->asString(QStringLiteral("BR_RAC"));
     QStringList prilozi{file};
@@ -329,12 +319,10 @@ bool PosaljiJednog(data::TDM& dm, const QString& partyTable, bool customerMode, 
             xml = posaljiERacun(dm);
         prilozi << xml;
     }
-    util::SendMail(util::MailAccount::fromCompany(*opci), QStringLiteral("Dostava racuna"),
+    util::SendMail(util::MailAccount::fromCompany(opci), QStringLiteral("Dostava racuna"),
                    QStringLiteral("Nas racun br. ") + brRac +
                        QStringLiteral(" nalazi se u prilogu. Srdacan pozdrav. "),
-                   prilozi, komu.adresa, komu.naziv, opci->asString(QStringLiteral("EMAIL")),
-                   opci->asString(QStringLiteral("ODG_IME")) + QLatin1Char(' ') +
-                       opci->asString(QStringLiteral("ODG_PREZ")));
+                   prilozi, komu.adresa, komu.naziv, opci.email, opci.odgIme + QLatin1Char(' ') + opci.odgPrez);
     return true;
 }
 

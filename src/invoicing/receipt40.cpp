@@ -4,6 +4,7 @@
 #include "core/currency.h"
 #include "core/format.h"
 #include "core/paymentcodes.h"
+#include "data/opci.h"
 #include "data/tajne.h"
 
 #include <algorithm>
@@ -140,24 +141,28 @@ PrinterControl PrinterControl::fromOpciTable(const QVariantMap& row)
     return fromCodes(pr, po);
 }
 
+ReceiptCompany ReceiptCompany::iz(const data::OpciPodaci& opci)
+{
+    ReceiptCompany r;
+    r.naziv = opci.naziv;
+    r.ulica = opci.ulica;
+    r.kBr = opci.kBr;
+    r.kBrD = opci.kBrD;
+    r.ptt = opci.ptt;
+    r.mjesto = opci.mjesto;
+    r.oib = opci.oib;
+    r.imeCert = opci.imeCert;
+    r.password = opci.passCert;
+    r.prom = opci.prom;
+    return r;
+}
+
 ReceiptCompany ReceiptCompany::fromColumns(const QVariantMap& opci)
 {
-    auto text = [&](const char* c) { return opci.value(QLatin1String(c)).toString(); };
-    ReceiptCompany r;
-    r.naziv = text("NAZIV");
-    r.ulica = text("ULICA");
-    r.kBr = text("K_BR");
-    r.kBrD = text("K_BR_D");
-    r.ptt = text("PTT");
-    r.mjesto = text("MJESTO");
-    r.oib = text("OIB");
-    r.imeCert = text("IME_CERT");
-    r.password = data::procitajLozinku(data::Lozinka::Certifikat, text("PASS_CERT"));
-    const QVariant prom = opci.value(QStringLiteral("PROM"));
-    // the store keeps dates as ISO text
-    r.prom = prom.typeId() == QMetaType::QString ? QDate::fromString(prom.toString().left(10), Qt::ISODate)
-                                                 : prom.toDate();
-    return r;
+    data::OpciPodaci p = data::OpciPodaci::izStupaca(opci);
+    p.passCert =
+        data::procitajLozinku(data::Lozinka::Certifikat, opci.value(QStringLiteral("PASS_CERT")).toString());
+    return iz(p);
 }
 
 ReceiptInvoice ReceiptInvoice::fromColumns(const QVariantMap& fiskal)

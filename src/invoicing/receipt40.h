@@ -40,7 +40,9 @@ struct ReceiptCompany
     QDate prom;
     QString vrijediDo; // the certificate's expiry as printed; read from the file by the caller
 
-    // PASS_CERT is deciphered here.
+    // From the company data read with their passwords.
+    static ReceiptCompany iz(const data::OpciPodaci& opci);
+    // From a company row by column names; PASS_CERT is deciphered here.
     static ReceiptCompany fromColumns(const QVariantMap& opci);
 };
 

@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "data/access/reader.h"
 #include "data/lookups.h"
+#include "data/opci.h"
 #include "data/store.h"
 #include "data/tdm.h"
 #include "fiscal/certifikat.h"
@@ -111,15 +112,6 @@ private:
     QString m_name;
 };
 
-QVariantMap firstOpciRow(data::TDM& dm)
-{
-    data::TableObject* opci = dm.OpcaTable;
-    if (!opci->active())
-        opci->open();
-    opci->first();
-    return rowValues(*opci);
-}
-
 } // namespace
 
 void CupsReceiptSink::printRaw(const QString& printer, const QString& title, const QList<QByteArray>& lines)
@@ -187,38 +179,37 @@ std::optional<QString> partyName(data::TDM& dm, const QString& partyTable, const
 
 QList<QByteArray> racunNa40(data::TDM& dm, const QString& partyTable)
 {
-    const QVariantMap opci = firstOpciRow(dm);
+    const data::OpciPodaci opci = data::procitajOpci(dm);
     const QVariantMap fiskal = rowValues(*dm.FiskalTable);
     const ReceiptInvoice invoice = ReceiptInvoice::fromColumns(fiskal);
-    const PrinterControl control = printerControlFor(opci.value(QStringLiteral("PATH_MJE")).toString());
-    return PrintajRn40(invoice, ReceiptCompany::fromColumns(opci),
-                       partyName(dm, partyTable, fiskal.value(QStringLiteral("OIB")).toString()), control);
+    return PrintajRn40(invoice, ReceiptCompany::iz(opci),
+                       partyName(dm, partyTable, fiskal.value(QStringLiteral("OIB")).toString()),
+                       printerControlFor(opci.pathMje));
 }
 
 QList<QByteArray> certifikatNa40(data::TDM& dm, const QString& partyTable)
 {
-    const QVariantMap opci = firstOpciRow(dm);
+    const data::OpciPodaci opci = data::procitajOpci(dm, data::Lozinke::S);
     const QString invoiceOibOper = dm.FiskalTable->active() && !dm.FiskalTable->isEmpty()
                                        ? dm.FiskalTable->asString(QStringLiteral("OIB_OPER"))
                                        : QString();
-    const PrinterControl control = printerControlFor(opci.value(QStringLiteral("PATH_MJE")).toString());
-    ReceiptCompany company = ReceiptCompany::fromColumns(opci);
+    ReceiptCompany company = ReceiptCompany::iz(opci);
     company.vrijediDo =
         fiscal::tekstIsteka(fiscal::provjeriCertifikat(company.imeCert.trimmed(), company.password));
-    return PrintajCt40(company, partyName(dm, partyTable, opci.value(QStringLiteral("OIB_OP")).toString()),
-                       invoiceOibOper, control);
+    return PrintajCt40(company, partyName(dm, partyTable, opci.oibOp), invoiceOibOper,
+                       printerControlFor(opci.pathMje));
 }
 
 void ispisiRacun40(data::TDM& dm, const QString& partyTable)
 {
     const QList<QByteArray> lines = racunNa40(dm, partyTable);
-    printOn40(dm.OpcaTable->asString(QStringLiteral("GLAVNI_PRINTER")), lines);
+    printOn40(data::procitajOpci(dm).glavniPrinter, lines);
 }
 
 void ispisiCertifikat40(data::TDM& dm, const QString& partyTable)
 {
     const QList<QByteArray> lines = certifikatNa40(dm, partyTable);
-    printOn40(dm.OpcaTable->asString(QStringLiteral("GLAVNI_PRINTER")), lines);
+    printOn40(data::procitajOpci(dm).glavniPrinter, lines);
 }
 
 } // namespace tarvel::invoicing

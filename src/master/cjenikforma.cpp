@@ -6,6 +6,7 @@
 #include "app/keys.h"
 #include "app/poruka.h"
 #include "app/waitcursor.h"
+#include "data/opci.h"
 #include "data/tdm.h"
 #include "master/cjenikeditforma.h"
 #include "master/ispiscjenika.h"
@@ -159,12 +160,8 @@ void TCjenikForma::tiskanje()
         return;
     app::guarded(this, [&] {
         app::WaitCursor wait;
-        const bool opciOpen = dm.OpcaTable->active();
-        dm.OpcaTable->open();
-        TIspisCjenikaReport layout(*dm.CjenikTable, *dm.OpcaTable);
+        TIspisCjenikaReport layout(*dm.CjenikTable, data::procitajOpci(dm));
         reports::PreparedReport pages = layout.prepare();
-        if (!opciOpen)
-            dm.OpcaTable->close();
         wait.lift();
         reports::showPreview(pages, this);
     });

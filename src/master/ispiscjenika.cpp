@@ -15,8 +15,8 @@ QString priceMask()
 }
 } // namespace
 
-TIspisCjenikaReport::TIspisCjenikaReport(data::TableObject& cjenik, data::TableObject& opci)
-    : m_rows(cjenik), m_opci(opci)
+TIspisCjenikaReport::TIspisCjenikaReport(data::TableObject& cjenik, const data::OpciPodaci& opci)
+    : m_rows(cjenik), m_naziv(opci.naziv), m_mjesto(opci.mjesto), m_oib(opci.oib)
 {
     using reports::Context;
     setPage(reports::PageSetup::a4Portrait().withMargins(10, 10, 10, 10));
@@ -83,17 +83,6 @@ TIspisCjenikaReport::TIspisCjenikaReport(data::TableObject& cjenik, data::TableO
         .at(124, 0, 28, 5)
         .center();
     d.field(QStringLiteral("CIJENA_SA"), kn).name(QStringLiteral("CIJENA_SA")).at(154, 0, 36, 5).right();
-}
-
-void TIspisCjenikaReport::beforePrepare()
-{
-    m_naziv = m_mjesto = m_oib = QString();
-    if (m_opci.active() && !m_opci.isEmpty()) {
-        m_opci.first();
-        m_naziv = m_opci.asString(QStringLiteral("NAZIV"));
-        m_mjesto = m_opci.asString(QStringLiteral("MJESTO"));
-        m_oib = m_opci.asString(QStringLiteral("OIB"));
-    }
 }
 
 } // namespace tarvel::master

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/opci.h"
 #include "reports/report.h"
 #include "reports/tableobjectsource.h"
 
@@ -10,18 +11,14 @@ class TableObject;
 namespace tarvel::master {
 
 // The price list as printed: the rows the table object shows (its search filter applies), under a
-// page header with the company's name, place and OIB read from OPCI.
+// page header with the company's name, place and OIB.
 class TIspisCjenikaReport : public reports::Report
 {
 public:
-    TIspisCjenikaReport(data::TableObject& cjenik, data::TableObject& opci);
-
-protected:
-    void beforePrepare() override;
+    TIspisCjenikaReport(data::TableObject& cjenik, const data::OpciPodaci& opci);
 
 private:
     reports::TableObjectSource m_rows;
-    data::TableObject& m_opci;
     QString m_naziv, m_mjesto, m_oib;
 };
 

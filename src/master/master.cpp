@@ -52,7 +52,7 @@ std::optional<QString> izaberiPostu(QWidget* owner)
 bool izradaRacunaDopustena(QWidget* owner)
 {
     bool nepopunjeni = false;
-    app::guarded(owner, [&] { nepopunjeni = opciPodaciNepopunjeni(*data::TDM::instance()->OpcaTable); });
+    app::guarded(owner, [&] { nepopunjeni = opciPodaciNepopunjeni(*data::TDM::instance()); });
     if (!nepopunjeni)
         return true;
     app::Poruka::inform(owner,

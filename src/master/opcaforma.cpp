@@ -278,11 +278,11 @@ TOpcaForma::TOpcaForma(QWidget* owner) : QDialog(owner)
 
     TDM& dm = *TDM::instance();
     osigurajOpciRed(dm);
-    OpciPodaci p = procitajOpci(*dm.OpcaTable);
+    m_procitano = data::procitajOpci(dm, data::Lozinke::S);
     const Printeri printers = instaliraniPrinteri();
     m_printer->addItems(printers.imena);
     m_printer->setCurrentIndex(int(printers.imena.indexOf(printers.trenutni)));
-    prikazi(p);
+    prikazi(m_procitano);
     m_oibOp->setFocus();
 }
 
@@ -295,84 +295,34 @@ QList<QWidget*> TOpcaForma::zakljucana() const
 
 void TOpcaForma::prikazi(const OpciPodaci& p)
 {
-    auto set = [this](const char* column, const QString& v) {
-        QWidget* w = m_fields.value(QLatin1String(column));
-        if (auto* e = qobject_cast<QLineEdit*>(w))
+    QVariantMap values = p.stupci();
+    values.insert(QStringLiteral("BR_RAC"), p.brRac);
+    values.insert(QStringLiteral("PASS_CERT"), p.passCert);
+    values.insert(QStringLiteral("ePASSWORD"), p.ePassword);
+    for (auto it = m_fields.cbegin(); it != m_fields.cend(); ++it) {
+        const QString v = values.value(it.key()).toString();
+        if (auto* e = qobject_cast<QLineEdit*>(it.value()))
             e->setText(v);
-        else if (auto* c = qobject_cast<QComboBox*>(w))
+        else if (auto* c = qobject_cast<QComboBox*>(it.value()); c && c != m_printer)
             c->setCurrentIndex(c->findText(v));
-    };
-    set("OIB_OP", p.oibOp);
-    set("OIB", p.oib);
-    set("NAZIV", p.naziv);
-    set("ODG_IME", p.odgIme);
-    set("ODG_PREZ", p.odgPrez);
-    set("TEL", p.tel);
-    set("FAX", p.fax);
-    set("EMAIL", p.email);
-    set("U_PDV", p.uPdv);
-    set("VR_OBVEZ", p.vrObvez);
-    set("BR_RAC", p.brRac);
-    set("POSL_GOD", p.poslGod);
-    set("NAPLUR", p.naplur);
-    set("SKLAD", p.sklad);
-    set("ULICA", p.ulica);
-    set("K_BR", p.kBr);
-    set("K_BR_D", p.kBrD);
-    set("PTT", p.ptt);
-    set("MJESTO", p.mjesto);
-    set("OPCINA", p.opcina);
-    set("ZIRO", p.ziro);
-    set("RAD_VR", p.radVr);
-    m_prom->setText(fmt::date(p.prom));
-    set("PASS_CERT", p.passCert);
-    set("IME_CERT", p.imeCert);
-    set("PATH_MJE", p.pathMje);
-    set("eHOST", p.eHost);
-    set("ePORT", p.ePort);
-    set("eUSERNAME", p.eUsername);
-    set("ePASSWORD", p.ePassword);
-    set("ISPIS", p.ispis);
+    }
     m_printer->setEditText(p.glavniPrinter);
+    m_prom->setText(fmt::date(p.prom));
     m_podnozje->setEnabled(m_ispis->currentText() == QLatin1String("40"));
 }
 
 OpciPodaci TOpcaForma::podaci() const
 {
-    OpciPodaci p;
-    const auto& f = m_fields;
-    p.oibOp = text(f, "OIB_OP");
-    p.oib = text(f, "OIB");
-    p.naziv = text(f, "NAZIV");
-    p.odgIme = text(f, "ODG_IME");
-    p.odgPrez = text(f, "ODG_PREZ");
-    p.tel = text(f, "TEL");
-    p.fax = text(f, "FAX");
-    p.email = text(f, "EMAIL");
-    p.uPdv = text(f, "U_PDV");
-    p.vrObvez = text(f, "VR_OBVEZ");
-    p.brRac = text(f, "BR_RAC");
-    p.poslGod = text(f, "POSL_GOD");
-    p.naplur = text(f, "NAPLUR");
-    p.sklad = text(f, "SKLAD");
-    p.ulica = text(f, "ULICA");
-    p.kBr = text(f, "K_BR");
-    p.kBrD = text(f, "K_BR_D");
-    p.ptt = text(f, "PTT");
-    p.mjesto = text(f, "MJESTO");
-    p.opcina = text(f, "OPCINA");
-    p.ziro = text(f, "ZIRO");
-    p.radVr = text(f, "RAD_VR");
-    p.prom = fmt::parseDate(m_prom->text());
-    p.passCert = text(f, "PASS_CERT");
-    p.imeCert = text(f, "IME_CERT");
-    p.pathMje = text(f, "PATH_MJE");
-    p.eHost = text(f, "eHOST");
-    p.ePort = text(f, "ePORT");
-    p.eUsername = text(f, "eUSERNAME");
-    p.ePassword = text(f, "ePASSWORD");
-    p.glavniPrinter = m_printer->currentText();
-    p.ispis = text(f, "ISPIS");
+    // The columns the screen does not show keep what was read.
+    QVariantMap row = m_procitano.stupci();
+    for (auto it = m_fields.cbegin(); it != m_fields.cend(); ++it)
+        row.insert(it.key(), text(m_fields, it.key().toLatin1().constData()));
+    row.insert(QStringLiteral("PROM"), fmt::parseDate(m_prom->text()));
+    OpciPodaci p = OpciPodaci::izStupaca(row);
+    p.brRac = text(m_fields, "BR_RAC");
+    p.passCert = text(m_fields, "PASS_CERT");
+    p.ePassword = text(m_fields, "ePASSWORD");
+    p.sLozinkama = true;
     return p;
 }
 
@@ -394,7 +344,7 @@ void TOpcaForma::postaviPromjenu(const QDate& date)
 void TOpcaForma::zapamti()
 {
     app::guarded(this, [this] {
-        zapamtiOpci(*TDM::instance(), podaci());
+        data::zapamtiOpci(*TDM::instance(), podaci());
         accept();
     });
 }

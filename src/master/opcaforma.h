@@ -71,6 +71,7 @@ private:
     QComboBox *m_printer, *m_ispis;
     QCheckBox* m_zatvori;
     QPushButton *m_zapamti, *m_registriraj, *m_izlaz, *m_podnozje;
+    OpciPodaci m_procitano; // the row as read when the screen opened
     bool m_closing = false;
     bool m_vracam = false;
 };

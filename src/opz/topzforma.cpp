@@ -329,12 +329,10 @@ void TOPZForma::tiskaj()
     app::guarded(this, [this] {
         QSqlDatabase& db = TDM::instance()->connection();
         reports::OpzIspisPodaci p;
-        TDM::instance()->OpcaTable->open();
-        p.tvrtka = master::procitajOpci(*TDM::instance()->OpcaTable);
+        p.tvrtka = data::procitajOpci(db);
         p.datumi = datumi();
         p.redovi = data::procitajOpzStat(db);
-        const auto operater = data::partyByOib(db, QStringLiteral("KOMINT"),
-                                               data::companyValue(db, QStringLiteral("OIB_OP")).toString());
+        const auto operater = data::partyByOib(db, QStringLiteral("KOMINT"), p.tvrtka.oibOp);
         p.operater = operater ? operater->value(QStringLiteral("NAZIV_KOM")).toString() : QString();
         p.danas = Clock::today();
         reports::TIspisOPZReport layout(p);
@@ -388,8 +386,7 @@ void TOPZForma::generirajXml()
         return;
     try {
         OpzXmlUlaz u;
-        TDM::instance()->OpcaTable->open();
-        u.tvrtka = master::procitajOpci(*TDM::instance()->OpcaTable);
+        u.tvrtka = data::procitajOpci(*TDM::instance());
         u.datumi = datumi();
         u.redovi = data::procitajOpzStat(TDM::instance()->connection());
         GenerirajOPZXml(path, std::move(u));

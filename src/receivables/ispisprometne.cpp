@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/format.h"
+#include "data/opci.h"
 #include "data/tdm.h"
 
 namespace tarvel::receivables {
@@ -10,20 +11,9 @@ using reports::Context;
 
 Tvrtka procitajTvrtku()
 {
-    data::TableObject* opci = data::TDM::instance()->OpcaTable;
-    const bool wasOpen = opci->active();
-    opci->open();
-    opci->first();
-    Tvrtka t;
-    t.naziv = opci->asString(QStringLiteral("NAZIV"));
-    t.adresa = opci->asString(QStringLiteral("ULICA")).trimmed() + QLatin1Char(' ') +
-               opci->asString(QStringLiteral("K_BR")) + QLatin1Char(' ') +
-               opci->asString(QStringLiteral("K_BR_D"));
-    t.mjesto = opci->asString(QStringLiteral("MJESTO"));
-    t.oib = opci->asString(QStringLiteral("OIB"));
-    if (!wasOpen)
-        opci->close();
-    return t;
+    const data::OpciPodaci opci = data::procitajOpci(*data::TDM::instance());
+    return {opci.naziv, opci.ulica.trimmed() + QLatin1Char(' ') + opci.kBr + QLatin1Char(' ') + opci.kBrD,
+            opci.mjesto, opci.oib};
 }
 
 void zaglavljeIspisa(reports::Band& head, const Tvrtka& company, const QString& title)

@@ -6,6 +6,7 @@
 #include "app/placement.h"
 #include "app/poruka.h"
 #include "core/errors.h"
+#include "data/opci.h"
 #include "data/tdm.h"
 #include "receivables/komitentieditforma.h"
 #include "receivables/komitentimodel.h"
@@ -301,15 +302,8 @@ void TKomitentiForma::tiskanje()
 {
     if (m_mode == Mode::Selection || m_table->isEmpty())
         return;
-    data::TableObject* opci = data::TDM::instance()->OpcaTable;
-    const bool wasOpen = opci->active();
-    opci->open();
-    opci->first();
-    const CompanyHeader company{
-        opci->asString(QStringLiteral("NAZIV")), opci->asString(QStringLiteral("ULICA")),
-        opci->asString(QStringLiteral("MJESTO")), opci->asString(QStringLiteral("OIB"))};
-    if (!wasOpen)
-        opci->close();
+    const data::OpciPodaci opci = data::procitajOpci(*data::TDM::instance());
+    const CompanyHeader company{opci.naziv, opci.ulica, opci.mjesto, opci.oib};
 
     // The report walks the table object; the grid must not follow it row by row.
     m_binding->setPaused(true);

@@ -38,14 +38,7 @@ QTableView* lista(const QString& name, QAbstractItemModel* model, QWidget* paren
 
 master::OpciPodaci podaciTvrtke()
 {
-    data::TableObject* opci = data::TDM::instance()->OpcaTable;
-    const bool wasOpen = opci->active();
-    if (!wasOpen)
-        opci->open();
-    const master::OpciPodaci company = master::procitajOpci(*opci);
-    if (!wasOpen)
-        opci->close();
-    return company;
+    return data::procitajOpci(*data::TDM::instance());
 }
 
 QString valutaDanas()

@@ -3,6 +3,7 @@
 #include "app/errorhandler.h"
 #include "app/poruka.h"
 #include "core/errors.h"
+#include "data/opci.h"
 #include "data/tdm.h"
 #include "receivables/komitentiforma.h"
 
@@ -36,38 +37,15 @@ public:
     PartyTableScope& operator=(const PartyTableScope&) = delete;
 };
 
-// The company data's first row, opened for the moment and left as it was found. A missing row is
-// created the way the company data screen creates it.
-class CompanyRow
+// The company row; a database without one gets the row the company data screen creates.
+data::OpciPodaci companyRow()
 {
-public:
-    CompanyRow() : m_opci(tdm()->OpcaTable), m_wasOpen(m_opci->active())
-    {
-        m_opci->open();
-        m_opci->first();
-        if (m_opci->isEmpty()) {
-            m_opci->append();
-            m_opci->setValue(QStringLiteral("OIB"), QString::fromLatin1(data::TDM::MaticniOIB));
-            m_opci->post();
-            m_opci->first();
-        }
+    data::OpciPodaci opci = data::procitajOpci(*tdm());
+    if (!opci.upisan) {
+        opci.oib = QString::fromLatin1(data::TDM::MaticniOIB);
+        data::zapamtiOpci(*tdm(), opci, data::DioOpcih::NoviRed);
     }
-    ~CompanyRow()
-    {
-        if (!m_wasOpen)
-            m_opci->close();
-    }
-    data::TableObject* operator->() const { return m_opci; }
-
-private:
-    data::TableObject* m_opci;
-    bool m_wasOpen;
-};
-
-QString storedOperatorOib()
-{
-    CompanyRow opci;
-    return opci->asString(QStringLiteral("OIB_OP"));
+    return opci;
 }
 
 void openRegister(QWidget* owner, const QString& table, const QString& caption)
@@ -85,22 +63,16 @@ PartyChoice PrijavaOperatera(QWidget* mainWindow, QLabel* operatorLabel)
 {
     PartyChoice choice;
     try {
-        CompanyRow opci;
+        data::OpciPodaci opci = companyRow();
         {
             PartyTableScope scope(QStringLiteral("KOMINT"));
-            choice = TKomitentiForma::izaberi(mainWindow, opci->asString(QStringLiteral("OIB_OP")));
+            choice = TKomitentiForma::izaberi(mainWindow, opci.oibOp);
         }
         const QString oib = choice.oib.trimmed();
         if (oib.isEmpty())
             return choice;
-        opci->edit();
-        opci->setValue(QStringLiteral("OIB_OP"), oib);
-        try {
-            opci->post();
-        } catch (...) {
-            opci->cancel();
-            throw;
-        }
+        opci.oibOp = oib;
+        data::zapamtiOpci(*tdm(), opci, data::DioOpcih::Operater);
         tdm()->operatorOib = oib;
         tdm()->operatorLabelText = QStringLiteral("Operater: ") + choice.naziv;
         if (operatorLabel)
@@ -115,7 +87,7 @@ PartyChoice PrijavaOperatera(QWidget* mainWindow, QLabel* operatorLabel)
 PartyChoice IzborOperatera(QWidget* owner)
 {
     try {
-        const QString position = storedOperatorOib();
+        const QString position = companyRow().oibOp;
         PartyTableScope scope(QStringLiteral("KOMINT"));
         return TKomitentiForma::izaberi(owner, position);
     } catch (const TarvelError& e) {

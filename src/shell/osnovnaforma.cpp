@@ -334,7 +334,7 @@ void TOsnovnaForma::open(Ekran screen)
 void TOsnovnaForma::izradaRacuna()
 {
     TDM* dm = TDM::instance();
-    if (dm && master::opciPodaciNepopunjeni(*dm->OpcaTable)) {
+    if (dm && master::opciPodaciNepopunjeni(*dm)) {
         Poruka::inform(this,
                        QStringLiteral("Prije početka izrade računa morate prvo popuniti opće podatke."));
         open(Ekran::OpciPodaci);

@@ -44,8 +44,8 @@ private:
 void prijaviProstorSaZaslona(master::TOpcaForma& screen)
 {
     ZaslonPrikaz prikaz(&screen);
-    const fiscal::IshodPU ishod = fiscal::RegistrirajUPU(
-        *data::TDM::instance(), fiscal::podaciZaPU(screen.podaci(), screen.zatvoriProstor()), prikaz);
+    const fiscal::IshodPU ishod =
+        fiscal::RegistrirajUPU(*data::TDM::instance(), screen.podaci(), screen.zatvoriProstor(), prikaz);
     if (!ishod.polje.isEmpty()) {
         if (QWidget* field = screen.polje(ishod.polje))
             field->setFocus();

@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/errors.h"
 #include "core/paths.h"
+#include "data/opci.h"
 #include "util/tls.h"
 
 #include <QFile>
@@ -81,6 +82,17 @@ QString rfc2822Date(const QDateTime& t)
 }
 
 } // namespace
+
+MailAccount MailAccount::fromCompany(const data::OpciPodaci& opci)
+{
+    MailAccount a;
+    a.host = opci.eHost.trimmed();
+    a.port = opci.ePort.trimmed();
+    a.user = opci.eUsername;
+    a.password = opci.ePassword;
+    a.caFile = caFromSettings();
+    return a;
+}
 
 QString MailAccount::caFromSettings()
 {

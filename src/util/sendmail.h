@@ -1,9 +1,11 @@
 #pragma once
 
-#include "data/tajne.h"
-
 #include <QString>
 #include <QStringList>
+
+namespace tarvel::data {
+struct OpciPodaci;
+}
 
 namespace tarvel::util {
 
@@ -25,17 +27,8 @@ struct MailAccount
     int connectTimeoutMs = 15000; // enough for a server across the internet
     int timeoutMs = 120000;       // the whole exchange, so a stalled server cannot hang the program
 
-    // From the company row (a table object positioned on OPCI, or anything with asString()).
-    template <class Row> static MailAccount fromCompany(const Row& opci)
-    {
-        MailAccount a;
-        a.host = opci.asString(QStringLiteral("eHOST")).trimmed();
-        a.port = opci.asString(QStringLiteral("ePORT")).trimmed();
-        a.user = opci.asString(QStringLiteral("eUSERNAME"));
-        a.password = data::procitajLozinku(data::Lozinka::Posta, opci.asString(QStringLiteral("ePASSWORD")));
-        a.caFile = caFromSettings();
-        return a;
-    }
+    // From the company data, read with their passwords.
+    static MailAccount fromCompany(const data::OpciPodaci& opci);
     // "CA" of "[SMTP]" in Postavke.ini: a company's own mail server's authority.
     static QString caFromSettings();
 };

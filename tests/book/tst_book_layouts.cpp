@@ -382,7 +382,6 @@ private Q_SLOTS:
 
         // the companion layout stores nothing
         fx.exec("UPDATE OPCI SET FOOTER = NULL");
-        fx.dm->OpcaTable->refresh();
         const auto companion =
             invoicing::izgledZaRacun(*fx.dm, QStringLiteral("KOMINT"), false, invoicing::IzgledRacuna::A5);
         QVERIFY(dynamic_cast<TTiskanjeKarticeA5Report*>(companion.get()));

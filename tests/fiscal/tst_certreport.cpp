@@ -3,6 +3,7 @@
 #include "../fiscal/fiscaltestutil.h"
 #include "core/cipher.h"
 #include "core/paths.h"
+#include "data/opci.h"
 #include "data/tdm.h"
 #include "fiscal/certreport.h"
 #include "reports/report.h"
@@ -179,7 +180,7 @@ private Q_SLOTS:
         o->setValue("PASS_CERT", encipherPassword(password));
         o->post();
         o->close();
-        TCertReport report(PodaciCertifikata::izOpci(*o));
+        TCertReport report(PodaciCertifikata::izOpci(data::procitajOpci(dm, data::Lozinke::S)));
         QCOMPARE(report.prepare().pages[0].find("vrijediDo")->text, expected);
     }
 
@@ -222,7 +223,7 @@ private Q_SLOTS:
         o->post();
         o->close();
 
-        const PodaciCertifikata p = PodaciCertifikata::izOpci(*o);
+        const PodaciCertifikata p = PodaciCertifikata::izOpci(data::procitajOpci(dm, data::Lozinke::S));
         QVERIFY(!o->active());
         QCOMPARE(p.lozinka, QStringLiteral("Čvrsta lozinka"));
         QCOMPARE(p.prom, QDate(2013, 3, 5));

@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/errors.h"
 #include "core/paths.h"
+#include "data/opci.h"
 #include "data/store.h"
 #include "data/tdm.h"
 #include "fiscal/fiskalizacija.h"
@@ -18,6 +19,7 @@
 
 using namespace tarvel;
 using namespace tarvel::fiscal;
+using tarvel::data::procitajOpci;
 using tarvel::data::TableObject;
 using tarvel::data::TDM;
 
@@ -162,7 +164,7 @@ private Q_SLOTS:
     {
         noviRacun("27/POS1/1");
         Prikaz p;
-        FiskalizirajRacun(m_tdm->FiskalTable, m_tdm->OpcaTable, p);
+        FiskalizirajRacun(*m_tdm, m_tdm->FiskalTable, p);
         QCOMPARE(p.obavijesti, QStringList());
         QCOMPARE(red("JIR"), QStringLiteral("a1b2c3d4-0000-4000-8000-000000000001"));
         QCOMPARE(red("CIS_PORUKA"), QStringLiteral("Fiskalizacija provedena"));
@@ -198,7 +200,7 @@ private Q_SLOTS:
         const qsizetype sent = m_server.log().size();
         const QString uuid = red("UUID");
         Prikaz q;
-        FiskalizirajRacun(m_tdm->FiskalTable, m_tdm->OpcaTable, q);
+        FiskalizirajRacun(*m_tdm, m_tdm->FiskalTable, q);
         QCOMPARE(q.obavijesti, QStringList{"Račun je već fiskaliziran!"});
         QCOMPARE(m_server.log().size(), sent);
         QCOMPARE(red("UUID"), uuid);
@@ -210,7 +212,7 @@ private Q_SLOTS:
     {
         noviRacun("20/POS1/1");
         Prikaz p;
-        FiskalizirajRacun(m_tdm->FiskalTable, m_tdm->OpcaTable, p);
+        FiskalizirajRacun(*m_tdm, m_tdm->FiskalTable, p);
         QCOMPARE(red("NAK_DOST"), QStringLiteral("Da"));
         QVERIFY(
             m_server.request(m_server.log().last()["n"].toInt()).contains("<tns:NakDost>true</tns:NakDost>"));
@@ -222,7 +224,7 @@ private Q_SLOTS:
         noviRacun("27/POS1/1", 50, "Greška: staro");
         const qsizetype sent = m_server.log().size();
         Prikaz p;
-        FiskalizirajRacun(m_tdm->FiskalTable, m_tdm->OpcaTable, p);
+        FiskalizirajRacun(*m_tdm, m_tdm->FiskalTable, p);
         QCOMPARE(m_server.log().size(), sent + 1);
         QCOMPARE(red("JIR"), QStringLiteral("a1b2c3d4-0000-4000-8000-000000000001"));
     }
@@ -234,7 +236,7 @@ private Q_SLOTS:
         m_server.setMode({{"mode", "greska"}, {"poruka", poruka}});
         noviRacun("27/POS1/1");
         Prikaz p;
-        FiskalizirajRacun(m_tdm->FiskalTable, m_tdm->OpcaTable, p);
+        FiskalizirajRacun(*m_tdm, m_tdm->FiskalTable, p);
         QCOMPARE(red("JIR"), QString());
         QCOMPARE(red("CIS_PORUKA"), ("Greška: " + poruka).left(60));
         QCOMPARE(red("UUID").size(), 36);
@@ -266,7 +268,7 @@ private Q_SLOTS:
         }
         noviRacun("27/POS1/1");
         Prikaz p;
-        FiskalizirajRacun(m_tdm->FiskalTable, m_tdm->OpcaTable, p);
+        FiskalizirajRacun(*m_tdm, m_tdm->FiskalTable, p);
         QCOMPARE(red("JIR"), QString());
         QCOMPARE(red("CIS_PORUKA"), QStringLiteral("Greška u kominikaciji sa CIS-om"));
         const QString zki = zkiOpenssl("1234567890105.03.2013 14:22:0727POS11125.00");
@@ -292,7 +294,7 @@ private Q_SLOTS:
         noviRacun("27/POS1/1");
         const qsizetype sent = m_server.log().size();
         Prikaz p;
-        FiskalizirajRacun(m_tdm->FiskalTable, m_tdm->OpcaTable, p);
+        FiskalizirajRacun(*m_tdm, m_tdm->FiskalTable, p);
         QCOMPARE(m_server.log().size(), sent);
         QCOMPARE(red("CIS_PORUKA"), QStringLiteral("Greška u kominikaciji sa CIS-om"));
         QCOMPARE(red("ZAST_KOD"), QString());
@@ -318,7 +320,7 @@ private Q_SLOTS:
         QVERIFY(QFile::copy(m_pki.p12Lanac(), cert));
         noviRacun("27/POS1/1");
         Prikaz p;
-        FiskalizirajRacun(m_tdm->FiskalTable, m_tdm->OpcaTable, p);
+        FiskalizirajRacun(*m_tdm, m_tdm->FiskalTable, p);
         const QString zki = zkiOpenssl("1234567890105.03.2013 14:22:0727POS11125.00");
         QCOMPARE(red("ZAST_KOD"), zki);
         QCOMPARE(red("CIS_PORUKA"), QStringLiteral("Fiskalizacija provedena"));
@@ -353,7 +355,7 @@ private Q_SLOTS:
         noviRacun("27/POS1/1");
         const qsizetype sent = m_server.log().size();
         Prikaz p;
-        FiskalizirajRacun(m_tdm->FiskalTable, m_tdm->OpcaTable, p);
+        FiskalizirajRacun(*m_tdm, m_tdm->FiskalTable, p);
         QCOMPARE(m_server.log().size(), sent);
         QCOMPARE(red("JIR"), QString());
         QCOMPARE(red("ZAST_KOD"), QString());
@@ -371,7 +373,7 @@ private Q_SLOTS:
         postaviOpci(MaticniOIB, m_pki.p12Moderni());
         noviRacun("27/POS1/1");
         Prikaz p;
-        FiskalizirajRacun(m_tdm->FiskalTable, m_tdm->OpcaTable, p);
+        FiskalizirajRacun(*m_tdm, m_tdm->FiskalTable, p);
         QCOMPARE(m_server.log().last()["path"].toString(), "/FiskalizacijaServiceTest");
         QCOMPARE(red("CIS_PORUKA"), QStringLiteral("Fiskalizacija provedena"));
     }
@@ -448,7 +450,7 @@ private Q_SLOTS:
         o->setValue("IME_CERT", m_pki.p12Moderni());
         o->post();
         m_server.setMode({{"mode", "prostor"}});
-        const ProstorPodaci p = prostorIzReda(*o, false);
+        const ProstorPodaci p = prostorIz(procitajOpci(*m_tdm), false);
         QCOMPARE(prvoPraznoObaveznoPolje(p), -1);
         QCOMPARE(p.datumPocetka, QStringLiteral("05.03.2013"));
         Prikaz prikaz;

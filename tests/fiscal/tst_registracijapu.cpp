@@ -4,6 +4,7 @@
 #include "core/clock.h"
 #include "core/errors.h"
 #include "core/paths.h"
+#include "data/opci.h"
 #include "data/tdm.h"
 #include "fiscal/fiskalizacija.h"
 #include "fiscal/fiskalnostanje.h"
@@ -36,13 +37,6 @@ struct Prikaz : FiskalniPrikaz
     void obavijest(const QString& t) override { obavijesti << t; }
 };
 
-// Field names as the company screen's value struct has them.
-struct Ekran
-{
-    QString oibOp, oib, naziv, odgIme, odgPrez, tel, fax, email, uPdv, vrObvez, brRac, poslGod, naplur, sklad,
-        ulica, kBr, kBrD, ptt, mjesto, opcina, radVr, passCert, imeCert, pathMje, ispis;
-};
-
 const QString kObavezno = QStringLiteral("Polje je obavezan podatak. Molimo popunite.");
 
 } // namespace
@@ -57,9 +51,9 @@ class TestRegistracijaPU : public QObject
     fiscaltest::CisServer m_server;
     TDM* m_tdm = nullptr;
 
-    PodaciZaPU podaci() const
+    data::OpciPodaci podaci() const
     {
-        Ekran e;
+        data::OpciPodaci e;
         e.oibOp = "98765432106";
         e.oib = "12345678903";
         e.naziv = "Obrt Šime & kći";
@@ -81,7 +75,7 @@ class TestRegistracijaPU : public QObject
         e.imeCert = m_pki.p12Moderni();
         e.pathMje = "";
         e.ispis = "A5";
-        return podaciZaPU(e, false);
+        return e;
     }
 
     // A row as the company screen's F9 left it, with what F12 must not touch.
@@ -143,7 +137,7 @@ private Q_SLOTS:
     {
         const qsizetype sent = m_server.log().size();
         Prikaz prikaz;
-        const IshodPU r = RegistrirajUPU(*m_tdm, podaci(), prikaz);
+        const IshodPU r = RegistrirajUPU(*m_tdm, podaci(), false, prikaz);
         QVERIFY(!r.greska);
         QCOMPARE(r.polje, QString());
         QCOMPARE(r.promjena, QDate(2013, 3, 5));
@@ -191,12 +185,11 @@ private Q_SLOTS:
     {
         QSignalSpy changed(m_tdm, &TDM::sharedValuesChanged);
         m_tdm->testniCIS = false;
-        PodaciZaPU p = podaci();
+        data::OpciPodaci p = podaci();
         p.oib = QLatin1String(MaticniOIB);
-        p.zatvori = true;
         p.imeCert = m_pki.p12Legacy();
         Prikaz prikaz;
-        const IshodPU r = RegistrirajUPU(*m_tdm, p, prikaz);
+        const IshodPU r = RegistrirajUPU(*m_tdm, p, true, prikaz);
         QVERIFY(!r.greska);
         QVERIFY(m_tdm->testniCIS);
         QVERIFY(stanje().TestniCIS);
@@ -208,7 +201,7 @@ private Q_SLOTS:
             m_server.request(entry["n"].toInt()).contains("<tns:OznakaZatvaranja>Z</tns:OznakaZatvaranja>"));
 
         // a real OIB afterwards goes back to production at once
-        RegistrirajUPU(*m_tdm, podaci(), prikaz);
+        RegistrirajUPU(*m_tdm, podaci(), false, prikaz);
         QVERIFY(!m_tdm->testniCIS && !stanje().TestniCIS);
         QCOMPARE(m_server.log().last()["path"].toString(), "/FiskalizacijaService");
     }
@@ -232,7 +225,7 @@ private Q_SLOTS:
     {
         QFETCH(QStringList, empty);
         QFETCH(QString, focus);
-        PodaciZaPU p = podaci();
+        data::OpciPodaci p = podaci();
         QHash<QString, QString*> fields{{"oib", &p.oib},       {"ulica", &p.ulica}, {"kBr", &p.kBr},
                                         {"kBrD", &p.kBrD},     {"ptt", &p.ptt},     {"mjesto", &p.mjesto},
                                         {"opcina", &p.opcina}, {"radVr", &p.radVr}, {"sklad", &p.sklad}};
@@ -243,7 +236,7 @@ private Q_SLOTS:
         QFile::remove(Paths::file("jir.txt"));
 
         Prikaz prikaz;
-        const IshodPU r = RegistrirajUPU(*m_tdm, p, prikaz);
+        const IshodPU r = RegistrirajUPU(*m_tdm, p, false, prikaz);
         QCOMPARE(r.polje, focus);
         QVERIFY(!r.promjena.isValid());
         QVERIFY(!r.poslano && !r.greska);
@@ -263,10 +256,10 @@ private Q_SLOTS:
         QVERIFY(probe.listen(QHostAddress::LocalHost));
         postavke().proba = QStringLiteral("127.0.0.1:%1").arg(probe.serverPort());
         probe.close();
-        PodaciZaPU p = podaci();
+        data::OpciPodaci p = podaci();
         p.radVr.clear();
         Prikaz prikaz;
-        QCOMPARE(RegistrirajUPU(*m_tdm, p, prikaz).polje, QStringLiteral("RAD_VR"));
+        QCOMPARE(RegistrirajUPU(*m_tdm, p, false, prikaz).polje, QStringLiteral("RAD_VR"));
         QCOMPARE(prikaz.obavijesti,
                  (QStringList{"S Internet vezom nešto nije u radu. Ispravite grešku i pokušajte kasnije.",
                               kObavezno}));
@@ -276,7 +269,7 @@ private Q_SLOTS:
     {
         m_server.setMode({{"mode", "prostor-greska"}, {"poruka", "Neispravan OIB"}});
         Prikaz prikaz;
-        const IshodPU r = RegistrirajUPU(*m_tdm, podaci(), prikaz);
+        const IshodPU r = RegistrirajUPU(*m_tdm, podaci(), false, prikaz);
         QVERIFY(r.poslano && !r.greska);
         QCOMPARE(r.rezultat, QStringLiteral("Greška: Neispravan OIB"));
         QCOMPARE(prikaz.obavijesti, QStringList{"XML poslan u CIS PU. Rezultat: \n\nGreška: Neispravan OIB"});
@@ -308,10 +301,10 @@ private Q_SLOTS:
         QFETCH(QString, jirLine);
         m_server.setMode({{"mode", how}});
         QFile::remove(Paths::file("jir.txt"));
-        PodaciZaPU p = podaci();
+        data::OpciPodaci p = podaci();
         p.passCert = password;
         Prikaz prikaz;
-        const IshodPU r = RegistrirajUPU(*m_tdm, p, prikaz);
+        const IshodPU r = RegistrirajUPU(*m_tdm, p, false, prikaz);
         QVERIFY(r.greska.has_value());
         if (!message.isEmpty())
             QCOMPARE(r.greska->message(), message);
@@ -329,12 +322,12 @@ private Q_SLOTS:
 
     void passwordTooLongStoresNothing()
     {
-        PodaciZaPU p = podaci();
+        data::OpciPodaci p = podaci();
         p.passCert = QString(60, QLatin1Char('x'));
         p.naziv = QStringLiteral("Ne smije se spremiti");
         const qsizetype sent = m_server.log().size();
         Prikaz prikaz;
-        QVERIFY_THROWS_EXCEPTION(TarvelError, RegistrirajUPU(*m_tdm, p, prikaz));
+        QVERIFY_THROWS_EXCEPTION(TarvelError, RegistrirajUPU(*m_tdm, p, false, prikaz));
         QCOMPARE(opci("NAZIV"), QStringLiteral("Staro"));
         QCOMPARE(m_tdm->OpcaTable->state(), TableObject::State::Browse);
         QCOMPARE(m_server.log().size(), sent);

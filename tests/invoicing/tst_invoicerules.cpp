@@ -157,12 +157,12 @@ void TestInvoiceRules::numberTextFromCompanyRow()
 {
     const QVariantMap opci{{"BR_RAC", 17.0},     {"SKLAD", " P1 "}, {"NAPLUR", "2"},
                            {"POSL_GOD", "2016"}, {"U_PDV", "Da"},   {"NAZIV", "Firma"}};
-    const CompanyValues c = CompanyValues::fromColumns(opci);
+    const OpciPodaci c = OpciPodaci::izStupaca(opci);
     QCOMPARE(composeInvoiceNumber(c), QStringLiteral("17/P1/2 2016"));
     QCOMPARE(c.sklad, QStringLiteral(" P1 ")); // BR_OZN takes it untrimmed
     QCOMPARE(c.uPdv, QStringLiteral("Da"));
     // a fresh OPCI row has no counter yet
-    QCOMPARE(CompanyValues::fromColumns({{"BR_RAC", QVariant()}}).counter, 0.0);
+    QCOMPARE(OpciPodaci::izStupaca({{"BR_RAC", QVariant()}}).brojac(), 0.0);
 }
 
 void TestInvoiceRules::sequenceNumber_data()
@@ -220,15 +220,15 @@ void TestInvoiceRules::counterAfterDelete()
 
 void TestInvoiceRules::deletingNewestGivesItsNumberAgain()
 {
-    CompanyValues opci;
-    opci.counter = 17;
+    OpciPodaci opci;
+    opci.brRac = QStringLiteral("17");
     opci.sklad = QStringLiteral("P1");
     opci.naplur = QStringLiteral("2");
     opci.poslGod = QStringLiteral("2016");
     const QString issued = composeInvoiceNumber(opci);
-    opci.counter = counterAfterNewInvoice(opci.counter);
-    QCOMPARE(opci.counter, 18.0);
-    opci.counter = invoicing::counterAfterDelete(opci.counter, issued).counter;
+    opci.brRac = QString::number(counterAfterNewInvoice(opci.brojac()));
+    QCOMPARE(opci.brojac(), 18.0);
+    opci.brRac = QString::number(invoicing::counterAfterDelete(opci.brojac(), issued).counter);
     QCOMPARE(composeInvoiceNumber(opci), issued);
 }
 
@@ -400,7 +400,7 @@ void TestInvoiceRules::vatBreakdown()
 
 void TestInvoiceRules::vanishedRateLeavesNothingAfterEdit()
 {
-    CompanyValues opci;
+    OpciPodaci opci;
     opci.sklad = QStringLiteral("P1");
     opci.uPdv = QStringLiteral("Da");
     // the stored row before the edit
@@ -511,7 +511,7 @@ void TestInvoiceRules::storedColumns()
                                                 "T - Transakcijski račun", "O - Ostalo"}));
     QCOMPARE(QString::fromUtf8(DefaultPaymentMethod), paymentMethodTexts().first());
 
-    CompanyValues opci;
+    OpciPodaci opci;
     opci.sklad = QStringLiteral(" P1 ");
     opci.uPdv = QStringLiteral("Ne");
     InvoiceLines lines = parseLines(QStringLiteral("100@25; 50@13"));
@@ -562,7 +562,7 @@ void TestInvoiceRules::storedColumns()
 
 void TestInvoiceRules::storedColumnsReadBack()
 {
-    CompanyValues opci;
+    OpciPodaci opci;
     InvoiceLines lines = parseLines(QStringLiteral("100@25; 100@25; 100@0; -20@13"));
     lines[2].description = QStringLiteral("Žurna dostava");
     lines[3].unit = QStringLiteral("h");

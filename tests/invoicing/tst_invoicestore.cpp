@@ -80,7 +80,7 @@ void TestInvoiceStore::entryModes()
 
 void TestInvoiceStore::companionColumns()
 {
-    CompanyValues opci;
+    OpciPodaci opci;
     opci.sklad = QStringLiteral("POSL1");
     opci.uPdv = QStringLiteral("Da");
     InvoiceEntry e = customerEntry(100);
@@ -104,7 +104,7 @@ void TestInvoiceStore::companionColumns()
 
 void TestInvoiceStore::customerColumns()
 {
-    CompanyValues opci;
+    OpciPodaci opci;
     const QVariantMap c = invoiceColumns(customerEntry(100), EntryVariant::Customer, EntryMode::New, opci,
                                          QStringLiteral("12345678903"), QDate(2026, 12, 11));
     QCOMPARE(c.value("OIB").toString(), QStringLiteral("12345678903"));
@@ -129,7 +129,7 @@ void TestInvoiceStore::longPartyNameIsCut()
 
 void TestInvoiceStore::ledgerEntry()
 {
-    CompanyValues opci;
+    OpciPodaci opci;
     const QVariantMap inv = invoiceColumns(customerEntry(300), EntryVariant::Customer, EntryMode::New, opci,
                                            QStringLiteral("12345678903"), QDate(2026, 12, 11));
     const QVariantMap l = ledgerColumns(inv, 42, QDate(2026, 12, 12));

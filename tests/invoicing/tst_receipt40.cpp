@@ -62,7 +62,7 @@ QVariantMap invoiceRow()
     set(0, QStringLiteral("  Usluga  "), 100, 25);
     set(2, QStringLiteral("Servis klima uređaja u poslovnici A"), 100, 13);
     set(3, QStringLiteral("Ostalo"), 100, 0);
-    CompanyValues opci;
+    OpciPodaci opci;
     QVariantMap row = storedInvoiceColumns(QStringLiteral("17/P1/2 2016"), lines, LineKind::Plain, opci);
     row.insert("DAT_VR", "31.12.2016T14:05:09");
     row.insert("NAC_PLAC", "G - Novčanice i kovanice");

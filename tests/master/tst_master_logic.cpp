@@ -193,7 +193,7 @@ private Q_SLOTS:
         if (naziv.isValid())
             fx->sql(QStringLiteral("INSERT INTO OPCI (NAZIV, OIB) VALUES (?, '61873204959')"), {naziv});
         fx->dm->OpcaTable->close();
-        QCOMPARE(opciPodaciNepopunjeni(*fx->dm->OpcaTable), placeholder);
+        QCOMPARE(opciPodaciNepopunjeni(*fx->dm), placeholder);
         QVERIFY(!fx->dm->OpcaTable->active()); // left as it was found
     }
 
@@ -209,7 +209,7 @@ private Q_SLOTS:
         fx->sql(QStringLiteral("UPDATE OPCI SET PROM = '2025-03-01'"));
         fx->dm->OpcaTable->refresh();
 
-        OpciPodaci p = procitajOpci(*fx->dm->OpcaTable);
+        OpciPodaci p = data::procitajOpci(*fx->dm, data::Lozinke::S);
         QCOMPARE(p.uPdv, QStringLiteral("Da"));
         QCOMPARE(p.vrObvez, QStringLiteral("R1"));
         QCOMPARE(p.naplur, QStringLiteral("3"));
@@ -251,7 +251,7 @@ private Q_SLOTS:
         QCOMPARE(fx->dm->operatorOib, QStringLiteral("12345678903"));
         QCOMPARE(fx->dm->operatorLabelText, QStringLiteral("Operater: Ana Anić"));
         QVERIFY(shared.count() >= 1);
-        QCOMPARE(procitajOpci(*fx->dm->OpcaTable).passCert, p.passCert);
+        QCOMPARE(data::procitajOpci(*fx->dm, data::Lozinke::S).passCert, p.passCert);
 
         // A footer that is there stays; an unknown operator asks for sign-in; the maker's OIB is the test
         // service.
@@ -322,7 +322,7 @@ private Q_SLOTS:
                            10.01, 13, 11.31);
         data::TableObject& t = *fx->dm->CjenikTable;
         t.open();
-        TIspisCjenikaReport layout(t, *fx->dm->OpcaTable);
+        TIspisCjenikaReport layout(t, data::procitajOpci(*fx->dm));
         reports::PreparedReport r = layout.prepare();
         QVERIFY(r.pageCount() >= 2);
         for (int p = 0; p < r.pageCount(); ++p) {
@@ -386,7 +386,7 @@ private Q_SLOTS:
         fx->addArticle(hundred, QStringLiteral("sat"), 1234567.5, 25, 1543209.38);
         data::TableObject& t = *fx->dm->CjenikTable;
         t.open();
-        TIspisCjenikaReport layout(t, *fx->dm->OpcaTable);
+        TIspisCjenikaReport layout(t, data::procitajOpci(*fx->dm));
         const reports::PreparedReport r = layout.prepare();
         for (const reports::PreparedPage& page : r.pages) {
             const QStringList found = pagecheck::problems(page);

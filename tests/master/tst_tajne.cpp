@@ -54,14 +54,14 @@ class TestTajne : public QObject
     void save(MasterFixture& fx, const master::OpciPodaci& p)
     {
         master::osigurajOpciRed(*fx.dm);
-        master::zapamtiOpci(*fx.dm, p);
+        data::zapamtiOpci(*fx.dm, p);
     }
     master::OpciPodaci read(MasterFixture& fx)
     {
         master::osigurajOpciRed(*fx.dm);
         fx.dm->OpcaTable->refresh();
         fx.dm->OpcaTable->first();
-        return master::procitajOpci(*fx.dm->OpcaTable);
+        return data::procitajOpci(*fx.dm, data::Lozinke::S);
     }
 
 private Q_SLOTS:

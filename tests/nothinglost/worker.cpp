@@ -54,10 +54,7 @@ int store(data::TDM& dm, int count, int pause)
     int busy = 0;
     for (int i = 0; i < count; ++i) {
         // As the entry window: the number shown comes from the company row as read when it opened.
-        dm.OpcaTable->open();
-        dm.OpcaTable->refresh();
-        dm.OpcaTable->first();
-        const QString proposal = composeInvoiceNumber(CompanyValues::fromColumns(rowValues(*dm.OpcaTable)));
+        const QString proposal = composeInvoiceNumber(data::procitajOpci(dm));
         QThread::msleep(pause);
         for (;;) {
             try {

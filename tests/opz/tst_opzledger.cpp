@@ -131,8 +131,7 @@ void TestOpzLedger::dokumentIzKnjige()
     QCOMPARE(data::procitajOpzDatume(b.db()), std::pair(datumi.izdaniDo, datumi.nenaplaceniDo));
 
     opz::OpzXmlUlaz u;
-    b.tdm->OpcaTable->open();
-    u.tvrtka = master::procitajOpci(*b.tdm->OpcaTable);
+    u.tvrtka = data::procitajOpci(*b.tdm);
     u.datumi = datumi;
     u.redovi = data::procitajOpzStat(b.db());
     u.datum = QDateTime(d("15.04.2014"), QTime(10, 20, 30));

@@ -1,6 +1,7 @@
 #include "core/errors.h"
 #include "core/paths.h"
 #include "core/waiting.h"
+#include "data/opci.h"
 #include "reports/report.h"
 #include "util/reportexport.h"
 #include "util/sendmail.h"
@@ -368,14 +369,11 @@ void TestSendMail::privateAuthorityFromTheSettings()
 {
     auto srv = server(QStringLiteral("starttls"));
     QVERIFY(srv->port());
-    struct Row
-    {
-        QMap<QString, QString> v;
-        QString asString(const QString& c) const { return v.value(c); }
-    } opci{{{"eHOST", "127.0.0.1"},
-            {"ePORT", QString::number(srv->port())},
-            {"eUSERNAME", "racuni@tvrtka.hr"},
-            {"ePASSWORD", "Tajna-lozinka1"}}};
+    data::OpciPodaci opci;
+    opci.eHost = QStringLiteral(" 127.0.0.1 ");
+    opci.ePort = QString::number(srv->port());
+    opci.eUsername = QStringLiteral("racuni@tvrtka.hr");
+    opci.ePassword = QStringLiteral("Tajna-lozinka1");
     const QString program = m_dir.filePath(QStringLiteral("program"));
     QVERIFY(QDir().mkpath(program));
     Paths::setProgramFolder(program);
