@@ -194,8 +194,17 @@ QList<TableDef> buildSchema()
                                   {QStringLiteral("POR_BROJ"), QStringLiteral("BROJ_DOK")},
                                   false,
                                   {}}
-                      << IndexDef{
-                             QStringLiteral("PROMETNA_KEYFISKAL"), {QStringLiteral("KEYFISKAL")}, false, {}};
+                      << IndexDef{QStringLiteral("PROMETNA_KEYFISKAL"),
+                                  {QStringLiteral("KEYFISKAL")},
+                                  false,
+                                  {}}
+                      // The journal's boxes: a document-date range is read as a range, and every other
+                      // box from this index alone, which is a fraction of the table.
+                      << IndexDef{QStringLiteral("PROMETNA_DATUMI"),
+                                  {QStringLiteral("DAT_DOKUM"), QStringLiteral("DAT_DOSP"),
+                                   QStringLiteral("VK"), QStringLiteral("POR_BROJ")},
+                                  false,
+                                  {}};
         } else if (n == QLatin1String("KUPCI") || n == QLatin1String("KOMINT")) {
             t.indexes << IndexDef{n + QStringLiteral("_POR_BROJ"), {QStringLiteral("POR_BROJ")}, false, {}};
         }
