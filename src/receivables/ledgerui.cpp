@@ -1,6 +1,5 @@
 #include "receivables/ledgerui.h"
 
-#include "core/clock.h"
 #include "data/ledger.h"
 #include "data/tdm.h"
 
@@ -46,11 +45,6 @@ master::OpciPodaci podaciTvrtke()
     if (!wasOpen)
         opci->close();
     return company;
-}
-
-QString valutaDanas()
-{
-    return data::convertsKuna(Clock::today()) ? QStringLiteral("EUR") : QStringLiteral("Kn");
 }
 
 bool druk(QPushButton* button)
