@@ -364,21 +364,14 @@ void TDnevnikForma::tiskaj()
 {
     if (m_table->isEmpty())
         return;
-    granice(); // an impossible date stops the print
-    m_tiskaj->setEnabled(false);
-    // The report walks the table object; the grid must not follow it row by row.
-    m_binding->setPaused(true);
-    m_grid->setUpdatesEnabled(false);
-    struct Resume
+    granice();                   // an impossible date stops the print
+    m_tiskaj->setEnabled(false); // one preview at a time, whatever the key repeat
+    struct Enable
     {
-        TDnevnikForma* f;
-        ~Resume()
-        {
-            f->m_grid->setUpdatesEnabled(true);
-            f->m_tiskaj->setEnabled(true);
-            f->m_binding->setPaused(false);
-        }
-    } resume{this};
+        QPushButton* b;
+        ~Enable() { b->setEnabled(true); }
+    } enable{m_tiskaj};
+    const app::PausedGrid paused(m_binding);
     reports::TableObjectSource rows(*m_table);
     TIspisPrometneReport report(&rows, procitajTvrtku());
     reports::showPreview(report, this);

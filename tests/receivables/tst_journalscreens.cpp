@@ -15,6 +15,7 @@
 #include "shell/osnovnaforma.h"
 #include "shell/screens.h"
 
+#include <QBarCategoryAxis>
 #include <QChart>
 #include <QComboBox>
 #include <QHeaderView>
@@ -556,6 +557,11 @@ void TestJournalScreens::chartsScreens()
         QCOMPARE(f.tablica()->item(0, 3)->text(), QStringLiteral("125,00"));
         QCOMPARE(f.graf()->brojStranica(), 2); // 8 points a page
         QCOMPARE(f.graf()->prikazaneOznake().size(), 8);
+        // The eight days of a page are written whole under their bars at the screen's size.
+        auto* days = qobject_cast<QBarCategoryAxis*>(f.graf()->chart()->axes(Qt::Horizontal).value(0));
+        QVERIFY(days);
+        QCOMPARE(days->categories().first(), QStringLiteral("05.01.24"));
+        QVERIFY(!days->labelsTruncated());
         f.graf()->idiNaStranicu(1);
         QCOMPARE(f.graf()->prikazaneOznake(), (QStringList{"05.03.24", "08.03.24"}));
         QTest::keyClick(&f, Qt::Key_F5);
