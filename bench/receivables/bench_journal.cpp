@@ -7,6 +7,7 @@
 #include "core/clock.h"
 #include "core/errors.h"
 #include "core/paths.h"
+#include "data/checkbaze.h"
 #include "data/journal.h"
 #include "data/tdm.h"
 #include "receivables/dnevnik.h"
@@ -175,6 +176,16 @@ int main(int argc, char** argv)
             std::printf("using the existing database in %s\n", qPrintable(folder));
         data::TDM tdm;
         tdm.create();
+        {
+            // As the program's start does: a file of an older build gains this build's indexes.
+            QElapsedTimer c;
+            c.start();
+            const data::CheckResult check = tdm.checkDatabase(data::CheckDepth::Quick);
+            std::printf("start-up check: %.0f ms, rebuilt: %s\n", c.nsecsElapsed() / 1e6,
+                        qPrintable(check.rebuilt.join(QStringLiteral(", "))));
+            if (!check.ok())
+                throw TarvelError(ErrorKind::Other, check.message());
+        }
         QSqlDatabase& db = tdm.connection();
         QTemporaryDir out;
         QElapsedTimer t;
@@ -205,12 +216,19 @@ int main(int argc, char** argv)
                      dospDo->clear();
                  }},
             };
+            auto* grid = f.findChild<QTableView*>(QStringLiteral("grid"));
             for (const auto& [what, change] : changes) {
                 t.restart();
                 change();
                 QApplication::processEvents();
+                grid->repaint();
                 const double ms = t.nsecsElapsed() / 1e6;
-                std::printf("    %-48s %8d rows\n", what, f.table()->recordCount());
+                const auto [sql, binds] = f.table()->keyQuery();
+                const double cliMs =
+                    bench::sqliteCliMs(Paths::databaseFile(), bench::withLiterals(sql, binds));
+                std::printf(
+                    "    %-48s %8d rows; sqlite3 alone %.0f ms; %s\n", what, f.table()->recordCount(), cliMs,
+                    qPrintable(f.table()->queryPlan().replace(QLatin1Char('\n'), QStringLiteral("; "))));
                 ok &= report("      shown in", ms, 200, "ms");
             }
         }

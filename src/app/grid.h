@@ -31,12 +31,27 @@ public:
     // While paused (a report walking the table object) the grid does not follow; resuming follows.
     void setPaused(bool paused);
     void followTable();
+    QTableView* view() const { return m_view; }
 
 private:
     void followGrid(const QModelIndex& current);
     QTableView* m_view;
     data::TableModel* m_model;
     bool m_paused = false;
+};
+
+// While a report walks the table object: the grid neither follows it nor paints, until the end of the
+// scope.
+class PausedGrid
+{
+public:
+    explicit PausedGrid(GridBinding* binding);
+    ~PausedGrid();
+    PausedGrid(const PausedGrid&) = delete;
+    PausedGrid& operator=(const PausedGrid&) = delete;
+
+private:
+    GridBinding* m_binding;
 };
 
 // Shows `model` in `view` as the program's grids are (whole rows, one at a time, read-only, no row

@@ -109,6 +109,18 @@ void GridBinding::followGrid(const QModelIndex& current)
     guarded(m_view, [&] { t->moveTo(current.row()); });
 }
 
+PausedGrid::PausedGrid(GridBinding* binding) : m_binding(binding)
+{
+    m_binding->setPaused(true);
+    m_binding->view()->setUpdatesEnabled(false);
+}
+
+PausedGrid::~PausedGrid()
+{
+    m_binding->view()->setUpdatesEnabled(true);
+    m_binding->setPaused(false);
+}
+
 GridBinding* bindGrid(QTableView* view, data::TableModel* model)
 {
     view->setModel(model);

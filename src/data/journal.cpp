@@ -48,29 +48,29 @@ void zamijeniOtvorene(QSqlDatabase& db, const QVector<OtvorenaStavka>& rows)
 {
     Transaction t(db);
     execSql(db, QStringLiteral("DELETE FROM OTVORENE"));
-    QSqlQuery q(db);
-    if (!q.prepare(QStringLiteral("INSERT INTO OTVORENE (VK, POR_BROJ, RBR, BROJ_DOK, DAT_DOKUM, DAT_DOSP, "
-                                  "BRDANA, IZNOS, PDV, UKIZNOS, PLIZNOS, NEPLIZNOS) "
-                                  "VALUES (?,?,?,?,?,?,?,?,?,?,?,?)")))
-        raiseStoreError(q.lastError());
-    for (const OtvorenaStavka& r : rows) {
-        const QVariantList v{r.vk,
-                             r.porBroj,
-                             double(r.rbr),
-                             r.brojDok,
-                             toStoreValue(r.datDokum),
-                             toStoreValue(r.datDosp),
-                             double(r.brDana),
-                             r.iznos,
-                             r.pdv,
-                             r.ukIznos,
-                             r.plIznos,
-                             r.neplIznos};
-        for (int i = 0; i < v.size(); ++i)
-            q.bindValue(i, v[i]);
-        if (!q.exec())
-            raiseStoreError(q.lastError());
-    }
+    qsizetype at = 0;
+    execEach(
+        db,
+        QStringLiteral("INSERT INTO OTVORENE (VK, POR_BROJ, RBR, BROJ_DOK, DAT_DOKUM, DAT_DOSP, "
+                       "BRDANA, IZNOS, PDV, UKIZNOS, PLIZNOS, NEPLIZNOS) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)"),
+        [&](QVariantList& v) {
+            if (at == rows.size())
+                return false;
+            const OtvorenaStavka& r = rows[at++];
+            v = {r.vk,
+                 r.porBroj,
+                 double(r.rbr),
+                 r.brojDok,
+                 toStoreValue(r.datDokum),
+                 toStoreValue(r.datDosp),
+                 double(r.brDana),
+                 r.iznos,
+                 r.pdv,
+                 r.ukIznos,
+                 r.plIznos,
+                 r.neplIznos};
+            return true;
+        });
     t.commit();
 }
 

@@ -68,7 +68,8 @@ struct Factor
 // with the next day, so a stored date that carries a time still counts on its day.
 struct Where
 {
-    QString sql;
+    QString sql;        // " WHERE ..." or empty
+    QString conditions; // the same without the WHERE
     QVariantList binds;
     explicit Where(const LedgerBounds& b)
     {
@@ -101,8 +102,9 @@ struct Where
         };
         range("DAT_DOKUM", b.documentFrom, b.documentTo);
         range("DAT_DOSP", b.dueFrom, b.dueTo);
+        conditions = parts.join(QStringLiteral(" AND "));
         if (!parts.isEmpty())
-            sql = QStringLiteral(" WHERE ") + parts.join(QStringLiteral(" AND "));
+            sql = QStringLiteral(" WHERE ") + conditions;
     }
 };
 
@@ -226,6 +228,48 @@ QVector<LedgerEntry> ledgerEntries(QSqlDatabase& db, const LedgerBounds& bounds,
     out.reserve(rows.size());
     for (const auto& r : rows)
         out.append(entryFromRow(r, num(r[16])));
+    return out;
+}
+
+QVector<ChargeWithPayments> chargesWithPayments(QSqlDatabase& db, const LedgerBounds& charges,
+                                                const LedgerBounds& payments)
+{
+    // The payments are summed per charge through the customer/document index, unrounded like the
+    // document sums. Inside the sub-selects the bounds' plain column names are those of p.
+    const Factor outerFactor(charges.referenceDate);
+    const Factor paidFactor(payments.referenceDate);
+    const Where outer(charges);
+    const Where paid(payments);
+    const QString paidWhere = paid.sql.isEmpty() ? QString() : QStringLiteral(" AND ") + paid.conditions;
+    const QString paidSum = QStringLiteral("(SELECT SUM(DUGUJE / ") + paidFactor.sql +
+                            QStringLiteral(") FROM PROMETNA p WHERE p.POR_BROJ = c.POR_BROJ AND %1") +
+                            paidWhere + QLatin1Char(')');
+    const QString sql =
+        QStringLiteral(
+            "SELECT c.POR_BROJ, c.BROJ_DOK, c.DAT_DOKUM, c.DAT_DOSP, c.IZNOS, c.PDV, c.POTRAZUJE, ") +
+        outerFactor.sql + QStringLiteral(", ") + paidSum.arg(QStringLiteral("p.BROJ_DOK = c.BROJ_DOK")) +
+        // An empty document number and none are the same document.
+        QStringLiteral(", CASE WHEN COALESCE(c.BROJ_DOK,'') = '' THEN ") +
+        paidSum.arg(QStringLiteral("(p.BROJ_DOK IS NULL OR (c.BROJ_DOK IS NULL AND p.BROJ_DOK = ''))")) +
+        QStringLiteral(" END FROM PROMETNA c") + outer.sql +
+        QStringLiteral(" ORDER BY c.POR_BROJ, c.DAT_DOSP, c.AUTOKEY");
+    const QVariantList binds =
+        outerFactor.binds + paidFactor.binds + paid.binds + paidFactor.binds + paid.binds + outer.binds;
+    QVector<ChargeWithPayments> out;
+    forEachRow(db, sql, binds, [&](const QVector<QVariant>& r) {
+        const double divisor = num(r[7]);
+        auto amount = [&](const QVariant& v) { return divisor == 1.0 ? num(v) : Zaokruzi(num(v) / divisor); };
+        ChargeWithPayments c;
+        c.porBroj = r[0].toString();
+        c.brojDok = r[1].toString();
+        c.datDokum = dateOf(r[2]);
+        c.datDosp = dateOf(r[3]);
+        c.iznos = amount(r[4]);
+        c.pdv = amount(r[5]);
+        c.potrazuje = amount(r[6]);
+        c.placeno = Zaokruzi(num(r[8]) + num(r[9]));
+        out.append(std::move(c));
+    });
     return out;
 }
 

@@ -104,6 +104,23 @@ enum class EntryOrder {
 };
 QVector<LedgerEntry> ledgerEntries(QSqlDatabase& db, const LedgerBounds& bounds,
                                    EntryOrder order = EntryOrder::Written);
+// A charge with what the payments of its document paid: the open-items walk's input in one reading.
+// Amounts as ledgerEntries() gives the charge's and documentSums() the payments' DUGUJE.
+struct ChargeWithPayments
+{
+    QString porBroj;
+    QString brojDok;
+    QDate datDokum;
+    QDate datDosp;
+    double iznos = 0;
+    double pdv = 0;
+    double potrazuje = 0;
+    double placeno = 0;
+};
+// The entries inside `charges` in CustomerByDue order, each with the sum of the entries inside
+// `payments` under its customer and document number.
+QVector<ChargeWithPayments> chargesWithPayments(QSqlDatabase& db, const LedgerBounds& charges,
+                                                const LedgerBounds& payments);
 // One entry as stored (no conversion); nullopt when it does not exist.
 std::optional<LedgerEntry> ledgerEntry(QSqlDatabase& db, qint64 autokey);
 // The charge an invoice wrote (KEYFISKAL = the invoice's AUTOKEY), as stored; nullopt when there is none.

@@ -169,29 +169,46 @@ QList<TableDef> buildSchema()
             // each "Prikaži:" choice and those still to be fiscalized; their conditions are the book's
             // own, word for word, or the store would not read them.
             const QString oib = QStringLiteral("OIB");
-            t.indexes
-                << IndexDef{QStringLiteral("FISKAL_NAZIV_F"), {QStringLiteral("NAZIV_F"), oib}, false, {}}
-                << IndexDef{QStringLiteral("FISKAL_OIB_KUP"), {QStringLiteral("OIB_KUP"), oib}, false, {}}
-                << IndexDef{QStringLiteral("FISKAL_FISKALIZIRANO"),
-                            {QStringLiteral("AUTOKEY"), oib, QStringLiteral("JIR")},
-                            false,
-                            QStringLiteral("COALESCE(\"JIR\",'') <> ''")}
-                << IndexDef{QStringLiteral("FISKAL_NEFISKALIZIRANO"),
-                            {QStringLiteral("AUTOKEY"), oib},
-                            false,
-                            QStringLiteral("COALESCE(\"JIR\",'') = ''")}
-                << IndexDef{QStringLiteral("FISKAL_ZA_FISKALIZACIJU"),
-                            {QStringLiteral("AUTOKEY")},
-                            false,
-                            invoiceToFiscalizeCondition()};
+            // JIR in both: a "Prikaži:" choice beside a name is answered from the name's index alone, and
+            // "Nefiskalizirano" keeps to its own small index rather than the name's.
+            const QString jir = QStringLiteral("JIR");
+            t.indexes << IndexDef{QStringLiteral("FISKAL_NAZIV_F"),
+                                  {QStringLiteral("NAZIV_F"), oib, jir},
+                                  false,
+                                  {}}
+                      << IndexDef{QStringLiteral("FISKAL_OIB_KUP"),
+                                  {QStringLiteral("OIB_KUP"), oib},
+                                  false,
+                                  {}}
+                      << IndexDef{QStringLiteral("FISKAL_FISKALIZIRANO"),
+                                  {QStringLiteral("AUTOKEY"), oib, QStringLiteral("JIR")},
+                                  false,
+                                  QStringLiteral("COALESCE(\"JIR\",'') <> ''")}
+                      << IndexDef{QStringLiteral("FISKAL_NEFISKALIZIRANO"),
+                                  {QStringLiteral("AUTOKEY"), oib, jir},
+                                  false,
+                                  QStringLiteral("COALESCE(\"JIR\",'') = ''")}
+                      << IndexDef{QStringLiteral("FISKAL_ZA_FISKALIZACIJU"),
+                                  {QStringLiteral("AUTOKEY")},
+                                  false,
+                                  invoiceToFiscalizeCondition()};
         }
         if (n == QLatin1String("PROMETNA")) {
             t.indexes << IndexDef{QStringLiteral("PROMETNA_POR_BROJ"),
                                   {QStringLiteral("POR_BROJ"), QStringLiteral("BROJ_DOK")},
                                   false,
                                   {}}
-                      << IndexDef{
-                             QStringLiteral("PROMETNA_KEYFISKAL"), {QStringLiteral("KEYFISKAL")}, false, {}};
+                      << IndexDef{QStringLiteral("PROMETNA_KEYFISKAL"),
+                                  {QStringLiteral("KEYFISKAL")},
+                                  false,
+                                  {}}
+                      // The journal's boxes: a document-date range is read as a range, and every other
+                      // box from this index alone, which is a fraction of the table.
+                      << IndexDef{QStringLiteral("PROMETNA_DATUMI"),
+                                  {QStringLiteral("DAT_DOKUM"), QStringLiteral("DAT_DOSP"),
+                                   QStringLiteral("VK"), QStringLiteral("POR_BROJ")},
+                                  false,
+                                  {}};
         } else if (n == QLatin1String("KUPCI") || n == QLatin1String("KOMINT")) {
             t.indexes << IndexDef{n + QStringLiteral("_POR_BROJ"), {QStringLiteral("POR_BROJ")}, false, {}};
         }

@@ -45,6 +45,21 @@ char16_t foldChar(char16_t c)
     return c;
 }
 
+// True when no character of `text` is changed by the fold or comes out of it: a folded text then
+// begins with `text` exactly where the text itself does.
+bool foldNeutral(const QString& text)
+{
+    for (QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if ((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'))
+            return false;
+        for (const FoldPair& p : foldPairs())
+            if (p.upper == c || p.lower == c)
+                return false;
+    }
+    return true;
+}
+
 QString sqlLiteral(char16_t c)
 {
     return QLatin1Char('\'') + QString(QChar(c)) + QLatin1Char('\'');
@@ -237,9 +252,17 @@ public:
     {
         if (!m_h)
             return;
-        int rc = sqlite3_prepare16_v2(m_h, sql.utf16(), int(sql.size() * 2), &m_st, nullptr);
+        const int rc = sqlite3_prepare16_v2(m_h, sql.utf16(), int(sql.size() * 2), &m_st, nullptr);
         if (rc != SQLITE_OK)
             raiseHandleError(m_h, rc);
+        bind(binds);
+    }
+    ~Statement() { sqlite3_finalize(m_st); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    void bind(const QVariantList& binds)
+    {
+        int rc = SQLITE_OK;
         for (int i = 0; i < binds.size(); ++i) {
             const QVariant v = toStoreValue(binds[i]);
             const int n = i + 1;
@@ -267,10 +290,8 @@ public:
                 raiseHandleError(m_h, rc);
         }
     }
-    ~Statement() { sqlite3_finalize(m_st); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
     bool valid() const { return m_st != nullptr; }
+    void reset() { sqlite3_reset(m_st); }
     bool step()
     {
         const int rc = sqlite3_step(m_st);
@@ -358,6 +379,30 @@ void forEachRow(QSqlDatabase& db, const QString& sql, const QVariantList& binds,
     }
 }
 
+void execEach(QSqlDatabase& db, const QString& sql, const std::function<bool(QVariantList& binds)>& next)
+{
+    QVariantList binds;
+    Statement st(db, sql, {});
+    if (!st.valid()) {
+        QSqlQuery q(db);
+        if (!q.prepare(sql))
+            raiseStoreError(q.lastError());
+        while (next(binds)) {
+            for (int i = 0; i < binds.size(); ++i)
+                q.bindValue(i, toStoreValue(binds[i]));
+            if (!q.exec())
+                raiseStoreError(q.lastError());
+        }
+        return;
+    }
+    while (next(binds)) {
+        st.bind(binds);
+        while (st.step()) {
+        }
+        st.reset();
+    }
+}
+
 QVector<QVector<QVariant>> readRows(QSqlDatabase& db, const QString& sql, const QVariantList& binds)
 {
     QVector<QVector<QVariant>> out;
@@ -408,7 +453,11 @@ SqlCondition conditionToSql(const Condition& c, const ColumnExpr& columnExpr, co
     }
     case Condition::Op::BeginsWith: {
         const QString prefix = textValue().toString();
-        const QString key = prefixKey ? prefixKey(c.column, ci) : QString();
+        QString key = prefixKey ? prefixKey(c.column, ci) : QString();
+        // Digits and signs (an OIB typed into a box that ignores case) find the same rows on the text
+        // itself, whose index then serves where the fold has no indexed copy.
+        if (ci && key.startsWith(QLatin1String("tarvel_fold(")) && foldNeutral(prefix))
+            key = prefixKey(c.column, false);
         if (prefix.isEmpty()) {
             out.sql = QStringLiteral("1");
         } else if (!key.isEmpty()) {

@@ -63,6 +63,10 @@ QVector<QVector<QVariant>> readRows(QSqlDatabase& db, const QString& sql, const 
 void forEachRow(QSqlDatabase& db, const QString& sql, const QVariantList& binds,
                 const std::function<void(const QVector<QVariant>& row)>& onRow);
 
+// One statement, prepared once, run for each set of parameters `next` fills in (false: no more), e.g.
+// many inserts inside one unit of work; straight through the SQLite handle where there is one.
+void execEach(QSqlDatabase& db, const QString& sql, const std::function<bool(QVariantList& binds)>& next);
+
 // A filter as SQL text with its parameters. `columnExpr` maps a column name to its SQL expression
 // and returns an empty string for a name it does not know (which raises TarvelError). `prefixKey`
 // gives, for a text column, the expression a prefix search compares byte by byte (the column, or

@@ -12,6 +12,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <algorithm>
+#include <limits>
 
 namespace tarvel::data {
 
@@ -19,6 +20,10 @@ namespace {
 
 constexpr int BlockSize = 64;
 constexpr int MaxBlocks = 16;
+// In the key's order a long list reads its keys a window at a time: both ends first (the screens open
+// on the first or the last row), the rest when a row there is wanted.
+constexpr int KeyWindow = 512;
+constexpr int WindowedFrom = 50000;
 
 struct Col
 {
@@ -111,7 +116,12 @@ struct TableObject::Private
     QHash<QString, int> index;            // upper-case name -> position (lookups after the columns)
     QHash<QString, QString> foldedCopies; // upper-case name -> the indexed column the store keeps as its fold
 
-    QVector<qint64> keys;
+    // The row order. In a windowed reading a key not read yet is Unread, and a row that was gone when
+    // its window was read is -1 (it reads empty).
+    static constexpr qint64 Unread = std::numeric_limits<qint64>::min();
+    mutable QVector<qint64> keys;
+    mutable int unread = 0; // how many
+    SqlCondition keyWhere;  // the filter of the reading the keys come from
     int cur = -1;
     bool bof = true;
     bool eof = true;
@@ -267,14 +277,19 @@ struct TableObject::Private
         return QStringLiteral(" ORDER BY ") + parts.join(QStringLiteral(", "));
     }
 
-    // 1 or -1 when the rows are in the order of their store key (its counter, or no sort given), else 0.
-    int keyOrder() const
+    QString keyColumn() const
     {
         QString key = QStringLiteral("t.rowid");
         for (const Col& c : cols)
             if (c.type == ColType::Counter)
                 key = QStringLiteral("t.") + quoteIdentifier(c.name);
-        const QString byKey = QStringLiteral(" ORDER BY ") + key;
+        return key;
+    }
+
+    // 1 or -1 when the rows are in the order of their store key (its counter, or no sort given), else 0.
+    int keyOrder() const
+    {
+        const QString byKey = QStringLiteral(" ORDER BY ") + keyColumn();
         if (orderBy == byKey || orderBy == byKey + QStringLiteral(" ASC"))
             return 1;
         return orderBy == byKey + QStringLiteral(" DESC") ? -1 : 0;
@@ -293,6 +308,22 @@ struct TableObject::Private
     void readKeys()
     {
         const SqlCondition w = where(filter);
+        keyWhere = w;
+        unread = 0;
+        clearCache();
+        if (keyOrder()) {
+            QString count = QStringLiteral("SELECT count(*)") + from();
+            if (!w.sql.isEmpty())
+                count += QStringLiteral(" WHERE ") + w.sql;
+            const qint64 n = scalar(*db, count, w.binds).toLongLong();
+            if (n >= WindowedFrom) {
+                keys = QVector<qint64>(int(n), Unread);
+                unread = int(n);
+                ensureKeys(0, KeyWindow);
+                ensureKeys(int(n) - KeyWindow, int(n));
+                return;
+            }
+        }
         keys = readIntegers(*db, keySql(w), w.binds);
         if (const int order = keyOrder()) {
             if (!std::is_sorted(keys.begin(), keys.end()))
@@ -301,6 +332,91 @@ struct TableObject::Private
                 std::reverse(keys.begin(), keys.end());
         }
         clearCache();
+    }
+
+    // Reads the keys of rows [first, end), all unread, inside the run of unread rows [a, b): counted from
+    // the read key on the nearer side, so a jump into the middle of a long list reads only its window.
+    void readWindow(int a, int b, int first, int end) const
+    {
+        const bool ascending = keyOrder() > 0;
+        const bool fromLeft = first - a <= b - end;
+        const QString key = keyColumn();
+        QStringList parts;
+        QVariantList binds = keyWhere.binds;
+        if (!keyWhere.sql.isEmpty())
+            parts << QLatin1Char('(') + keyWhere.sql + QLatin1Char(')');
+        // Strictly between the read keys on either side of the run.
+        auto bound = [&](int at, bool above) {
+            if (at < 0 || at >= keys.size() || keys[at] < 0)
+                return;
+            parts << key + (above ? QStringLiteral(" > ?") : QStringLiteral(" < ?"));
+            binds << keys[at];
+        };
+        // A row gone meanwhile (-1) counts in neither the offset nor the bound: the next read key bounds.
+        int left = a - 1, right = b;
+        while (left >= 0 && keys[left] == -1)
+            --left;
+        while (right < keys.size() && keys[right] == -1)
+            ++right;
+        bound(left, ascending);
+        bound(right, !ascending);
+        QString sql = QStringLiteral("SELECT ") + key + from();
+        if (!parts.isEmpty())
+            sql += QStringLiteral(" WHERE ") + parts.join(QStringLiteral(" AND "));
+        const bool readAscending = ascending == fromLeft;
+        sql += QStringLiteral(" ORDER BY ") + key + (readAscending ? QString() : QStringLiteral(" DESC")) +
+               QStringLiteral(" LIMIT ") + QString::number(end - first) + QStringLiteral(" OFFSET ") +
+               QString::number(fromLeft ? first - a : b - end);
+        const QVector<qint64> read = readIntegers(*db, sql, binds);
+        // Fewer than asked: rows were deleted meanwhile, their places read empty.
+        for (int i = 0; i < end - first; ++i) {
+            const qint64 k = i < read.size() ? read[i] : -1;
+            keys[fromLeft ? first + i : end - 1 - i] = k;
+        }
+        unread -= end - first;
+    }
+
+    // The keys of rows [from, to) are read, a window around them where they were not.
+    void ensureKeys(int from, int to) const
+    {
+        from = std::max(from, 0);
+        to = std::min(to, int(keys.size()));
+        for (int i = from; unread > 0 && i < to; ++i) {
+            if (keys[i] != Unread)
+                continue;
+            int a = i, b = i;
+            while (a > 0 && keys[a - 1] == Unread)
+                --a;
+            while (b < keys.size() && keys[b] == Unread)
+                ++b;
+            // The wanted rows and a window's worth beyond them, inside the run.
+            int wantTo = to;
+            while (wantTo > i && keys[wantTo - 1] != Unread)
+                --wantTo;
+            const int start = std::max(a, std::min(i, wantTo - KeyWindow / 2));
+            const int end = std::min(b, std::max(wantTo, start + KeyWindow));
+            readWindow(a, b, start, end);
+            i = end - 1;
+        }
+    }
+
+    void ensureAllKeys() const
+    {
+        for (int i = 0; unread > 0 && i < keys.size(); ++i) {
+            if (keys[i] != Unread)
+                continue;
+            int b = i;
+            while (b < keys.size() && keys[b] == Unread)
+                ++b;
+            readWindow(i, b, i, b);
+            i = b - 1;
+        }
+    }
+
+    qint64 keyAt(int i) const
+    {
+        ensureKeys(i, i + 1);
+        return keys[i];
     }
 
     void clearCache() const
@@ -327,6 +443,7 @@ struct TableObject::Private
         if (it == blocks.end()) {
             const int start = b * BlockSize;
             const int end = std::min<int>(int(keys.size()), start + BlockSize);
+            ensureKeys(start, end);
             QVariantList binds;
             QStringList marks;
             for (int i = start; i < end; ++i) {
@@ -474,6 +591,28 @@ struct TableObject::Private
 
     int position(qint64 key) const
     {
+        if (unread > 0) {
+            if (const auto it = std::find(keys.cbegin(), keys.cend(), key); it != keys.cend())
+                return int(it - keys.cbegin());
+            // Its place among the filter's keys, then the window there.
+            QString in = QStringLiteral(" WHERE ");
+            if (!keyWhere.sql.isEmpty())
+                in += QLatin1Char('(') + keyWhere.sql + QStringLiteral(") AND ");
+            const QVariantList binds = keyWhere.binds + QVariantList{key};
+            if (scalar(*db,
+                       QStringLiteral("SELECT count(*)") + from() + in + keyColumn() + QStringLiteral(" = ?"),
+                       binds)
+                    .toLongLong() == 0)
+                return -1;
+            const qint64 at = scalar(*db,
+                                     QStringLiteral("SELECT count(*)") + from() + in + keyColumn() +
+                                         (keyOrder() > 0 ? QStringLiteral(" < ?") : QStringLiteral(" > ?")),
+                                     binds)
+                                  .toLongLong();
+            if (at >= 0 && at < keys.size() && keyAt(int(at)) == key)
+                return int(at);
+            ensureAllKeys(); // the list has changed since it was read
+        }
         const auto it = std::find(keys.cbegin(), keys.cend(), key);
         return it == keys.cend() ? -1 : int(it - keys.cbegin());
     }
@@ -549,7 +688,7 @@ void TableObject::refresh()
     d->requireActive();
     if (d->state != State::Browse)
         post();
-    const qint64 key = d->cur >= 0 ? d->keys[d->cur] : -1;
+    const qint64 key = d->cur >= 0 ? d->keyAt(d->cur) : -1;
     const int old = d->cur;
     d->readColumns();
     d->orderBy = d->buildOrderBy(d->sort);
@@ -603,7 +742,7 @@ void TableObject::setSort(const QString& sort)
     const QString order = d->buildOrderBy(sort); // refuses an unknown column before anything changes
     d->sort = sort;
     d->orderBy = order;
-    const qint64 key = d->cur >= 0 ? d->keys[d->cur] : -1;
+    const qint64 key = d->cur >= 0 ? d->keyAt(d->cur) : -1;
     d->readKeys();
     d->cur = key >= 0 ? d->position(key) : -1;
     if (d->cur < 0 && !d->keys.isEmpty())
@@ -747,7 +886,7 @@ void TableObject::moveTo(int row)
 
 qint64 TableObject::currentKey() const
 {
-    return d->active && d->cur >= 0 ? d->keys[d->cur] : -1;
+    return d->active && d->cur >= 0 ? d->keyAt(d->cur) : -1;
 }
 
 bool TableObject::moveToKey(qint64 key)
@@ -779,8 +918,11 @@ bool TableObject::locate(const QString& column, const QVariant& value, bool case
                                                    QStringLiteral(" WHERE ") + where.sql + d->orderBy,
                                                where.binds);
     int pos = -1;
+    // The first match in the list's order is the one; later ones only for rows added since the reading
+    // (in a long list each look costs a count, so only a few).
+    int looks = 0;
     for (qint64 key : found)
-        if ((pos = d->position(key)) >= 0)
+        if ((pos = d->position(key)) >= 0 || (d->unread > 0 && ++looks == 16))
             break;
     if (pos < 0)
         return false;
@@ -866,7 +1008,7 @@ void TableObject::post()
         QStringList sets;
         for (const QString& n : names)
             sets << n + QStringLiteral(" = ?");
-        binds << d->keys[d->cur];
+        binds << d->keyAt(d->cur);
         QSqlQuery q =
             execSql(*d->db,
                     QStringLiteral("UPDATE ") + quoteIdentifier(d->table) + QStringLiteral(" SET ") +
@@ -909,10 +1051,11 @@ void TableObject::remove()
     d->buffer.clear();
     execSql(*d->db,
             QStringLiteral("DELETE FROM ") + quoteIdentifier(d->table) + QStringLiteral(" WHERE rowid = ?"),
-            {d->keys[d->cur]})
+            {d->keyAt(d->cur)})
         .finish();
     const bool wasLast = d->cur == d->keys.size() - 1;
     d->keys.remove(d->cur);
+
     d->clearCache();
     if (d->cur >= d->keys.size())
         d->cur = int(d->keys.size()) - 1;

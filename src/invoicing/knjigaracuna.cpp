@@ -319,10 +319,10 @@ bool PosaljiJednog(data::TDM& dm, const QString& partyTable, bool customerMode, 
             xml = posaljiERacun(dm);
         prilozi << xml;
     }
-    util::SendMail(util::MailAccount::fromCompany(opci), QStringLiteral("Dostava racuna"),
-                   QStringLiteral("Nas racun br. ") + brRac +
-                       QStringLiteral(" nalazi se u prilogu. Srdacan pozdrav. "),
-                   prilozi, komu.adresa, komu.naziv, opci.email, opci.odgIme + QLatin1Char(' ') + opci.odgPrez);
+    util::SendMail(
+        util::MailAccount::fromCompany(opci), QStringLiteral("Dostava racuna"),
+        QStringLiteral("Nas racun br. ") + brRac + QStringLiteral(" nalazi se u prilogu. Srdacan pozdrav. "),
+        prilozi, komu.adresa, komu.naziv, opci.email, opci.odgIme + QLatin1Char(' ') + opci.odgPrez);
     return true;
 }
 

@@ -1,11 +1,12 @@
 #include "receivables/chartforms.h"
 
+#include "app/waitcursor.h"
 #include "core/clock.h"
+#include "core/currency.h"
 #include "core/format.h"
 #include "data/tdm.h"
 #include "receivables/stupcanigraf.h"
 
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -16,11 +17,6 @@
 
 namespace tarvel::receivables {
 
-QString oznakaValute(const QDate& date)
-{
-    return date.isValid() && date < QDate(2023, 1, 1) ? QStringLiteral("Kn") : QStringLiteral("EUR");
-}
-
 TFakturiranoForma::TFakturiranoForma(Razdoblje razdoblje, const DnevnikGranice& granice, QWidget* parent)
     : QDialog(parent), m_granice(granice)
 {
@@ -30,11 +26,7 @@ TFakturiranoForma::TFakturiranoForma(Razdoblje razdoblje, const DnevnikGranice& 
                             : QStringLiteral("Grafički prikaz fakturiranog po mjesecima"));
     const QDate today = Clock::today();
     {
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-        struct Restore
-        {
-            ~Restore() { QGuiApplication::restoreOverrideCursor(); }
-        } restore;
+        app::WaitCursor wait;
         m_rows = fakturiranoPo(data::TDM::instance()->connection(), granice, razdoblje, today);
     }
 
@@ -81,7 +73,7 @@ TFakturiranoForma::TFakturiranoForma(Razdoblje razdoblje, const DnevnikGranice& 
     const QDate reference = granice.dokumDo.isValid() ? granice.dokumDo : today;
     m_graf->postavi(poDanima ? QStringLiteral("Fakturirano po danima")
                              : QStringLiteral("Fakturirano po mjesecima"),
-                    poDanima ? QStringLiteral("Dani") : QStringLiteral("Mjeseci"), oznakaValute(reference),
+                    poDanima ? QStringLiteral("Dani") : QStringLiteral("Mjeseci"), currency::label(reference),
                     labels, {fakturirano, pdv});
 
     m_tiskanje = new QPushButton(QStringLiteral("Tiskanje grafikona-F5"), this);

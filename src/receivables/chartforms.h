@@ -58,7 +58,4 @@ public:
     }
 };
 
-// The left axis's title: the currency of amounts computed as of that date.
-QString oznakaValute(const QDate& date);
-
 } // namespace tarvel::receivables

@@ -1,8 +1,11 @@
 #include "receivables/dnevnikforma.h"
 
-#include "app/errorhandler.h"
+#include "app/grid.h"
+#include "app/guarded.h"
+#include "app/keys.h"
 #include "app/placement.h"
 #include "app/poruka.h"
+#include "app/waitcursor.h"
 #include "core/errors.h"
 #include "core/paths.h"
 #include "data/tdm.h"
@@ -17,7 +20,6 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -73,13 +75,6 @@ QLineEdit* dateBox(const QString& name, QWidget* parent)
     e->setFixedWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("00.00.00000")) + 12);
     return e;
 }
-
-// Restores the cursor however the work ends.
-struct WaitCursor
-{
-    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-};
 
 } // namespace
 
@@ -137,17 +132,13 @@ TDnevnikForma::TDnevnikForma(QWidget* parent) : QDialog(parent)
     m_model->setColumns(columns(), titles());
     m_grid = new QTableView(this);
     m_grid->setObjectName(QStringLiteral("grid"));
-    m_grid->setModel(m_model);
-    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_binding = app::bindGrid(m_grid, m_model);
     m_grid->setTabKeyNavigation(false);
-    m_grid->verticalHeader()->hide();
     m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 6);
     m_grid->horizontalHeader()->setSectionsClickable(true);
-    m_grid->horizontalHeader()->setHighlightSections(false);
     m_grid->horizontalHeader()->setStretchLastSection(true);
-    const int widths[] = {95, 190, 30, 110, 120, 85, 85, 95, 95, 95, 80, 70, 200};
+    // "Datum dokumenta" is the widest title of the dates.
+    const int widths[] = {95, 190, 30, 110, 130, 85, 85, 95, 95, 95, 80, 70, 200};
     for (int i = 0; i < int(std::size(widths)); ++i)
         m_grid->setColumnWidth(i, widths[i]);
 
@@ -224,7 +215,7 @@ TDnevnikForma::TDnevnikForma(QWidget* parent) : QDialog(parent)
     resize(1180, 640);
 
     auto on = [this](QPushButton* b, auto fn) {
-        connect(b, &QPushButton::clicked, this, [this, fn] { guarded([this, fn] { (this->*fn)(); }); });
+        connect(b, &QPushButton::clicked, this, [this, fn] { radi([this, fn] { (this->*fn)(); }); });
     };
     on(m_ispravi, &TDnevnikForma::ispravi);
     on(m_brisi, &TDnevnikForma::brisi);
@@ -233,17 +224,16 @@ TDnevnikForma::TDnevnikForma(QWidget* parent) : QDialog(parent)
     on(m_oibIzbor, &TDnevnikForma::izaberiKupca);
     on(m_indikator, &TDnevnikForma::filterOff);
     connect(m_potrazivanja, &QPushButton::clicked, this,
-            [this] { guarded([this] { otvori(Pregled::Potrazivanja); }); });
-    connect(m_poDanima, &QPushButton::clicked, this,
-            [this] { guarded([this] { otvori(Pregled::PoDanima); }); });
+            [this] { radi([this] { otvori(Pregled::Potrazivanja); }); });
+    connect(m_poDanima, &QPushButton::clicked, this, [this] { radi([this] { otvori(Pregled::PoDanima); }); });
     connect(m_poMjesecima, &QPushButton::clicked, this,
-            [this] { guarded([this] { otvori(Pregled::PoMjesecima); }); });
+            [this] { radi([this] { otvori(Pregled::PoMjesecima); }); });
     connect(m_zatvori, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_grid, &QTableView::doubleClicked, this, [this] { guarded([this] { ispravi(); }); });
+    connect(m_grid, &QTableView::doubleClicked, this, [this] { radi([this] { ispravi(); }); });
     connect(m_grid->horizontalHeader(), &QHeaderView::sectionClicked, this,
-            [this](int section) { guarded([this, section] { sortBy(section); }); });
+            [this](int section) { radi([this, section] { sortBy(section); }); });
 
-    auto rebuild = [this] { guarded([this] { rebuildFilter(); }); };
+    auto rebuild = [this] { radi([this] { rebuildFilter(); }); };
     connect(m_oib, &QLineEdit::textChanged, this, rebuild);
     connect(m_vk, &QComboBox::currentIndexChanged, this, rebuild);
     for (QLineEdit* box : {m_dokumOd, m_dokumDo, m_dospOd, m_dospDo})
@@ -253,19 +243,10 @@ TDnevnikForma::TDnevnikForma(QWidget* parent) : QDialog(parent)
                 rebuild();
         });
 
-    connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            &TDnevnikForma::syncTableToGrid);
-    connect(m_table, &data::TableObject::currentChanged, this, &TDnevnikForma::syncGridToTable);
-    connect(m_table, &data::TableObject::dataChanged, this, &TDnevnikForma::syncGridToTable);
-    for (QWidget* w :
-         {static_cast<QWidget*>(m_grid), m_grid->viewport(), static_cast<QWidget*>(m_oib),
-          static_cast<QWidget*>(m_vk), static_cast<QWidget*>(m_dokumOd), static_cast<QWidget*>(m_dokumDo),
-          static_cast<QWidget*>(m_dospOd), static_cast<QWidget*>(m_dospDo)})
-        w->installEventFilter(this);
+    new app::KeyRouter(this, [this](QObject* target, QKeyEvent* e) { return handleKey(e, target); });
     const QList<QWidget*> order{m_oib, m_vk, m_dokumOd, m_dokumDo, m_dospOd, m_dospDo, m_grid};
     for (int i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
-    syncGridToTable();
     app::WindowPlacement::restore(this);
 }
 
@@ -279,10 +260,10 @@ void TDnevnikForma::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     m_grid->setFocus();
-    guarded([this] {
+    radi([this] {
         if (!m_table->isEmpty())
             m_table->last();
-        syncGridToTable();
+        m_binding->followTable();
     });
 }
 
@@ -297,16 +278,17 @@ void TDnevnikForma::done(int result)
     QDialog::done(result);
 }
 
-void TDnevnikForma::guarded(const std::function<void()>& action)
+void TDnevnikForma::radi(const std::function<void()>& action)
 {
-    try {
-        action();
-    } catch (const TarvelError& e) {
-        if (e.kind() == ErrorKind::InvalidDate)
-            app::Poruka::inform(this, e.message());
-        else
-            app::handleError(e);
-    }
+    app::guarded(this, [&] {
+        try {
+            action();
+        } catch (const TarvelError& e) {
+            if (e.kind() != ErrorKind::InvalidDate)
+                throw;
+            app::Poruka::inform(this, e.message()); // the message names the box
+        }
+    });
 }
 
 DnevnikGranice TDnevnikForma::granice() const
@@ -336,7 +318,9 @@ void TDnevnikForma::rebuildFilter()
     if (m_clearing)
         return;
     const DnevnikGranice g = granice();
-    m_table->setSort(QStringLiteral("AUTOKEY"));
+    // Each of these reads the keys again: the sort only when a title click changed it.
+    if (m_table->sort() != QLatin1String("AUTOKEY"))
+        m_table->setSort(QStringLiteral("AUTOKEY"));
     m_table->setFilter(dnevnikFilter(g));
     m_model->setBoldSection(-1);
     showIndicator(!g.isEmpty());
@@ -380,22 +364,14 @@ void TDnevnikForma::tiskaj()
 {
     if (m_table->isEmpty())
         return;
-    granice(); // an impossible date stops the print
-    m_tiskaj->setEnabled(false);
-    // The report walks the table object; the grid must not follow it row by row.
-    m_syncing = true;
-    m_grid->setUpdatesEnabled(false);
-    struct Resume
+    granice();                   // an impossible date stops the print
+    m_tiskaj->setEnabled(false); // one preview at a time, whatever the key repeat
+    struct Enable
     {
-        TDnevnikForma* f;
-        ~Resume()
-        {
-            f->m_grid->setUpdatesEnabled(true);
-            f->m_syncing = false;
-            f->m_tiskaj->setEnabled(true);
-            f->syncGridToTable();
-        }
-    } resume{this};
+        QPushButton* b;
+        ~Enable() { b->setEnabled(true); }
+    } enable{m_tiskaj};
+    const app::PausedGrid paused(m_binding);
     reports::TableObjectSource rows(*m_table);
     TIspisPrometneReport report(&rows, procitajTvrtku());
     reports::showPreview(report, this);
@@ -410,7 +386,7 @@ void TDnevnikForma::izvezi()
     if (file.isEmpty())
         return;
     {
-        WaitCursor wait;
+        app::WaitCursor wait;
         IzveziPromet(data::TDM::instance()->connection(), g, file);
     }
     app::Poruka::inform(this, potvrdaIzvoza(file));
@@ -455,28 +431,13 @@ void TDnevnikForma::sortBy(int section)
     m_table->first();
 }
 
-bool TDnevnikForma::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::KeyPress) {
-        bool handled = false;
-        guarded([&] { handled = handleKey(static_cast<QKeyEvent*>(event), watched); });
-        if (handled)
-            return true;
-    }
-    return QDialog::eventFilter(watched, event);
-}
-
-void TDnevnikForma::keyPressEvent(QKeyEvent* event)
-{
-    bool handled = false;
-    guarded([&] { handled = handleKey(event, this); });
-    if (!handled)
-        QDialog::keyPressEvent(event);
-}
-
 bool TDnevnikForma::handleKey(QKeyEvent* event, QObject* target)
 {
     if (event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier))
+        return false;
+    const QList<QObject*> boxes{m_grid,    m_grid->viewport(), this,     m_oib,   m_vk,
+                                m_dokumOd, m_dokumDo,          m_dospOd, m_dospDo};
+    if (!boxes.contains(target)) // the kind box's open list, the buttons
         return false;
     auto press = [](QPushButton* b) {
         if (b->isEnabled())
@@ -484,13 +445,13 @@ bool TDnevnikForma::handleKey(QKeyEvent* event, QObject* target)
         return true;
     };
     const bool inGrid = target == m_grid || target == m_grid->viewport() || target == this;
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
+    if (app::isEnter(event)) {
         if (inGrid)
             return press(m_ispravi);
         focusNextChild(); // Enter moves to the next box
         return true;
+    }
+    switch (event->key()) {
     case Qt::Key_Delete:
         return inGrid ? press(m_brisi) : false;
     case Qt::Key_F5:
@@ -508,35 +469,6 @@ bool TDnevnikForma::handleKey(QKeyEvent* event, QObject* target)
     default:
         return false;
     }
-}
-
-void TDnevnikForma::syncGridToTable()
-{
-    if (m_syncing || !m_table->active())
-        return;
-    m_syncing = true;
-    const int row = m_table->recNo();
-    if (row >= 0) {
-        const QModelIndex index = m_model->index(row, std::max(0, m_grid->currentIndex().column()));
-        m_grid->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
-                                                             QItemSelectionModel::Rows);
-        m_grid->scrollTo(index);
-    } else {
-        m_grid->selectionModel()->clear();
-    }
-    m_syncing = false;
-}
-
-void TDnevnikForma::syncTableToGrid()
-{
-    if (m_syncing || !m_table->active())
-        return;
-    const int row = m_grid->currentIndex().row();
-    if (row < 0 || row == m_table->recNo())
-        return;
-    m_syncing = true;
-    guarded([&] { m_table->moveTo(row); });
-    m_syncing = false;
 }
 
 void otvoriDnevnik(QWidget* mainWindow)

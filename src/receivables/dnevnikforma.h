@@ -13,6 +13,9 @@ class QTableView;
 namespace tarvel::data {
 class TableObject;
 }
+namespace tarvel::app {
+class GridBinding;
+}
 
 namespace tarvel::receivables {
 
@@ -45,8 +48,6 @@ public:
     static const QStringList& titles();
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void done(int result) override;
 
@@ -62,13 +63,12 @@ private:
     void izaberiKupca();
     void sortBy(int section);
     void showIndicator(bool on);
-    void syncGridToTable();
-    void syncTableToGrid();
-    void guarded(const std::function<void()>& action);
+    // Runs a handler through the kit's guard; an impossible date is the message naming its box.
+    void radi(const std::function<void()>& action);
 
     data::TableObject* m_table;
     KomitentiModel* m_model = nullptr;
-    bool m_syncing = false;
+    app::GridBinding* m_binding = nullptr;
     bool m_closed = false;
     bool m_clearing = false;
 

@@ -5,13 +5,14 @@
 #include "app/placement.h"
 #include "app/poruka.h"
 #include "core/clock.h"
+#include "core/currency.h"
 #include "core/format.h"
 #include "data/tdm.h"
 #include "receivables/komitenti.h"
 #include "receivables/komitentimodel.h"
 #include "receivables/ledgerreports.h"
 #include "receivables/ledgerui.h"
-#include "receivables/stupcigraf.h"
+#include "receivables/stupcanigraf.h"
 #include "reports/preview.h"
 #include "reports/tableobjectsource.h"
 
@@ -213,8 +214,8 @@ TKarticaKupcaForma::TKarticaKupcaForma(const QString& oib, const QString& naziv,
         grid->addWidget(m_kupac[i], 2, i + 1);
     }
 
-    m_graf = new ui::StupciGraf(QStringLiteral("Saldo po računima"), ui::valutaDanas(),
-                                QStringLiteral("Računi"), this);
+    m_graf = new StupcaniGraf(this);
+    m_graf->setObjectName(QStringLiteral("graf"));
     m_graf->setMinimumHeight(240);
 
     m_tiskanje = ui::gumb(QStringLiteral("Tiskanje - F5"), QStringLiteral("btnTiskanje"), this);
@@ -399,10 +400,14 @@ QStringList TKarticaKupcaForma::ukupnoKupac() const
 
 void TKarticaKupcaForma::popuniGraf()
 {
-    QVector<ui::StupciGraf::Stupac> bars;
-    for (const auto& d : m_dokModel->prikazani())
-        bars.append({d.brojDok, d.saldo()});
-    m_graf->setStupci(bars);
+    QStringList labels;
+    StupcaniGraf::Serija saldo{QStringLiteral("Saldo"), {}};
+    for (const auto& d : m_dokModel->prikazani()) {
+        labels << d.brojDok;
+        saldo.vrijednosti << d.saldo();
+    }
+    m_graf->postavi(QStringLiteral("Saldo po računima"), QStringLiteral("Računi"), currency::labelToday(),
+                    labels, {saldo}, true);
 }
 
 void TKarticaKupcaForma::omoguciGumbe()

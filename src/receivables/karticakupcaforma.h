@@ -19,9 +19,7 @@ class TableObject;
 namespace tarvel::receivables {
 
 class KomitentiModel;
-namespace ui {
-class StupciGraf;
-}
+class StupcaniGraf;
 
 // The card's documents: every document of the customer, or only the open ones.
 class KarticaDokumentiModel : public QAbstractTableModel
@@ -59,7 +57,7 @@ public:
     bool prikazujeStavkeDokumenta() const;
     KarticaDokumentiModel* dokumentiModel() const { return m_dokModel; }
     data::TableObject* stavkeTablica() const { return m_prometna.get(); }
-    ui::StupciGraf* graf() const { return m_graf; }
+    StupcaniGraf* graf() const { return m_graf; }
     QPushButton* gumbStorno() const { return m_storno; }
     QPushButton* gumbBrisi() const { return m_brisi; }
     // The totals panel: "Ukupno račun:" and "Ukupno kupac:", each as document, charged, received, balance.
@@ -105,7 +103,7 @@ private:
     QTableView* m_dokumenti = nullptr;
     QLabel* m_racun[4] = {};
     QLabel* m_kupac[4] = {};
-    ui::StupciGraf* m_graf = nullptr;
+    StupcaniGraf* m_graf = nullptr;
     QPushButton* m_tiskanje = nullptr;
     QPushButton* m_storno = nullptr;
     QPushButton* m_brisi = nullptr;

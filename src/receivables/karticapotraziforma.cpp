@@ -1,7 +1,9 @@
 #include "receivables/karticapotraziforma.h"
 
 #include "app/guarded.h"
+#include "app/waitcursor.h"
 #include "core/clock.h"
+#include "core/currency.h"
 #include "core/errors.h"
 #include "data/tdm.h"
 #include "receivables/chartforms.h"
@@ -10,7 +12,6 @@
 #include "reports/preview.h"
 
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -85,11 +86,7 @@ TKarticaPotraziForma::TKarticaPotraziForma(const DnevnikGranice& dnevnik, QWidge
     setWindowTitle(QStringLiteral("Kartica potraživanja po kupcima "));
     QHash<QString, QString> names;
     {
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-        struct Restore
-        {
-            ~Restore() { QGuiApplication::restoreOverrideCursor(); }
-        } restore;
+        app::WaitCursor wait;
         QSqlDatabase& db = data::TDM::instance()->connection();
         m_stavke = PopuniOtvorene(db, m_granice);
         names = data::naziviKupaca(db);
@@ -156,7 +153,7 @@ TKarticaPotraziForma::TKarticaPotraziForma(const DnevnikGranice& dnevnik, QWidge
         saldo.vrijednosti << k.saldo;
     }
     m_graf->postavi(QStringLiteral("Dugovanja po kupcima"), QStringLiteral("Kupci"),
-                    oznakaValute(m_granice.valuta), labels, {saldo}, true);
+                    currency::label(m_granice.valuta), labels, {saldo}, true);
     auto* ispisiGraf = new QPushButton(QStringLiteral("Ispiši graf"), this);
     ispisiGraf->setObjectName(QStringLiteral("btnIspisiGraf"));
     ispisiGraf->setAutoDefault(false);

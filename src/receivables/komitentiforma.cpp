@@ -305,18 +305,7 @@ void TKomitentiForma::tiskanje()
     const data::OpciPodaci opci = data::procitajOpci(*data::TDM::instance());
     const CompanyHeader company{opci.naziv, opci.ulica, opci.mjesto, opci.oib};
 
-    // The report walks the table object; the grid must not follow it row by row.
-    m_binding->setPaused(true);
-    m_grid->setUpdatesEnabled(false);
-    struct Resume
-    {
-        TKomitentiForma* f;
-        ~Resume()
-        {
-            f->m_grid->setUpdatesEnabled(true);
-            f->m_binding->setPaused(false);
-        }
-    } resume{this};
+    const app::PausedGrid paused(m_binding);
     TKomitentiUnosReport report(m_table, m_kind, company);
     reports::showPreview(report, this);
 }

@@ -1,6 +1,5 @@
 #include "receivables/ledgerui.h"
 
-#include "core/clock.h"
 #include "data/ledger.h"
 #include "data/tdm.h"
 
@@ -39,11 +38,6 @@ QTableView* lista(const QString& name, QAbstractItemModel* model, QWidget* paren
 master::OpciPodaci podaciTvrtke()
 {
     return data::procitajOpci(*data::TDM::instance());
-}
-
-QString valutaDanas()
-{
-    return data::convertsKuna(Clock::today()) ? QStringLiteral("EUR") : QStringLiteral("Kn");
 }
 
 bool druk(QPushButton* button)

@@ -23,9 +23,6 @@ QTableView* lista(const QString& name, QAbstractItemModel* model, QWidget* paren
 // The company row for a print's page header; OPCI is left open or closed as it was.
 master::OpciPodaci podaciTvrtke();
 
-// "EUR" today, "Kn" before the changeover: the currency of the ledger's sums.
-QString valutaDanas();
-
 // Clicks the button when it is enabled; a key bound to a button counts as handled either way.
 bool druk(QPushButton* button);
 

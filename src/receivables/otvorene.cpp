@@ -94,22 +94,20 @@ QVector<OtvorenaStavka> PopuniOtvorene(QSqlDatabase& db, const GraniceOtvorenih&
     charges.dueFrom = g.dospOd;
     charges.dueTo = g.dospDo;
     charges.referenceDate = g.valuta;
-    QVector<Zaduzenje> walk;
-    for (const data::LedgerEntry& e : data::ledgerEntries(db, charges, data::EntryOrder::CustomerByDue)) {
-        if (!e.datDosp.isValid())
-            continue;
-        walk.append({e.porBroj, e.brojDok, e.datDokum, e.datDosp, e.iznos, e.pdv, e.potrazuje});
-    }
-
     data::LedgerBounds payments;
     payments.customer = charges.customer;
     payments.kind = QStringLiteral("N");
     payments.documentFrom = g.dokumOd;
     payments.documentTo = g.dokumDo;
     payments.referenceDate = g.valuta;
+    QVector<Zaduzenje> walk;
     QHash<KljucDokumenta, double> paid;
-    for (const data::DocumentSums& d : data::documentSums(db, payments))
-        paid.insert({d.porBroj, d.brojDok}, d.duguje);
+    for (const data::ChargeWithPayments& c : data::chargesWithPayments(db, charges, payments)) {
+        if (!c.datDosp.isValid())
+            continue;
+        walk.append({c.porBroj, c.brojDok, c.datDokum, c.datDosp, c.iznos, c.pdv, c.potrazuje});
+        paid.insert({c.porBroj, c.brojDok}, c.placeno);
+    }
 
     QVector<OtvorenaStavka> rows = otvoreneStavke(walk, paid, g.referentni);
     data::zamijeniOtvorene(db, rows);

@@ -62,14 +62,17 @@ StupcaniGraf::StupcaniGraf(QWidget* parent) : QWidget(parent)
     m_view = new QChartView(m_chart, this);
     m_view->setObjectName(QStringLiteral("chartView"));
     m_view->setRenderHint(QPainter::Antialiasing);
+    m_view->setFocusPolicy(Qt::NoFocus);
     m_scroll = new QScrollBar(Qt::Horizontal, this);
     m_scroll->setObjectName(QStringLiteral("chartScroll"));
-    m_scroll->setPageStep(1);
+    m_scroll->setFocusPolicy(Qt::NoFocus);
+    m_scroll->setPageStep(TockeNaStranici);
     auto* l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(0);
     l->addWidget(m_view, 1);
     l->addWidget(m_scroll);
-    connect(m_scroll, &QScrollBar::valueChanged, this, &StupcaniGraf::idiNaStranicu);
+    connect(m_scroll, &QScrollBar::valueChanged, this, &StupcaniGraf::pomakni);
     connect(m_chart, &QChart::plotAreaChanged, this, [this] { placeLabels(); });
 }
 
@@ -82,12 +85,17 @@ void StupcaniGraf::postavi(const QString& naslov, const QString& podnozje, const
     m_labels = oznake;
     m_series = serije;
     m_colourEach = bojaPoStupcu && serije.size() == 1;
-    m_page = 0;
+    m_first = std::clamp(m_first, 0, lastStart());
     const QSignalBlocker block(m_scroll);
-    m_scroll->setRange(0, brojStranica() - 1);
-    m_scroll->setValue(0);
+    m_scroll->setRange(0, lastStart());
+    m_scroll->setValue(m_first);
     m_scroll->setVisible(brojStranica() > 1);
     showPage();
+}
+
+int StupcaniGraf::lastStart() const
+{
+    return (brojStranica() - 1) * TockeNaStranici;
 }
 
 int StupcaniGraf::brojStranica() const
@@ -97,18 +105,23 @@ int StupcaniGraf::brojStranica() const
 
 void StupcaniGraf::idiNaStranicu(int page)
 {
-    page = std::clamp(page, 0, brojStranica() - 1);
-    if (page == m_page && !m_chart->series().isEmpty())
+    pomakni(std::clamp(page, 0, brojStranica() - 1) * TockeNaStranici);
+}
+
+void StupcaniGraf::pomakni(int prvi)
+{
+    prvi = std::clamp(prvi, 0, lastStart());
+    if (prvi == m_first && !m_chart->series().isEmpty())
         return;
-    m_page = page;
+    m_first = prvi;
     const QSignalBlocker block(m_scroll);
-    m_scroll->setValue(page);
+    m_scroll->setValue(prvi);
     showPage();
 }
 
 QStringList StupcaniGraf::prikazaneOznake() const
 {
-    return m_labels.mid(m_page * TockeNaStranici, TockeNaStranici);
+    return m_labels.mid(m_first, TockeNaStranici);
 }
 
 QStringList StupcaniGraf::prikazaneVrijednosti() const
@@ -133,7 +146,7 @@ void StupcaniGraf::showPage()
     titleFont.setPointSize(12);
     m_chart->setTitleFont(titleFont);
 
-    const int from = m_page * TockeNaStranici;
+    const int from = m_first;
     const int count = std::max(0, std::min(TockeNaStranici, int(m_labels.size()) - from));
     double lo = 0, hi = 0;
     QAbstractBarSeries* series = nullptr;
@@ -143,10 +156,12 @@ void StupcaniGraf::showPage()
         for (int i = 0; i < count; ++i) {
             auto* set = new QBarSet(m_labels[from + i]);
             set->setColor(barColours()[(from + i) % barColours().size()]);
+            set->setBorderColor(set->color().darker(130));
             for (int j = 0; j < count; ++j)
                 *set << (i == j ? m_series[0].vrijednosti.value(from + i) : 0.0);
             s->append(set);
         }
+        s->setBarWidth(0.6);
         series = s;
     } else {
         auto* s = new QBarSeries;
@@ -218,7 +233,7 @@ void StupcaniGraf::resizeEvent(QResizeEvent* event)
 
 QImage StupcaniGraf::slikaStranice(int page, const QSize& size)
 {
-    const int keep = m_page;
+    const int keep = m_first;
     idiNaStranicu(page);
     const QRectF old = m_chart->geometry();
     m_chart->setGeometry(QRectF(QPointF(0, 0), size));
@@ -231,9 +246,14 @@ QImage StupcaniGraf::slikaStranice(int page, const QSize& size)
         m_chart->scene()->render(&p, QRectF(QPointF(0, 0), size), m_chart->geometry());
     }
     m_chart->setGeometry(old);
-    idiNaStranicu(keep);
+    pomakni(keep);
     placeLabels();
     return img;
+}
+
+QImage StupcaniGraf::slika() const
+{
+    return m_view->grab().toImage();
 }
 
 void StupcaniGraf::ispisi(QWidget* owner)

@@ -15,8 +15,9 @@ class QGraphicsSimpleTextItem;
 namespace tarvel::receivables {
 
 // The ledger screens' bar chart: a title, a footer under the bars, the left axis title, bars labelled
-// with their value ("###,###,##0") above them, at most eight points a page with a scroll bar to move
-// through the pages. With one series and `barColours` every bar gets a colour of its own.
+// with their value ("###,###,##0") above them (below a negative one), eight points at a time with a
+// scroll bar to move through the rest. With one series and `bojaPoStupcu` every bar gets a colour of
+// its own.
 class StupcaniGraf : public QWidget
 {
     Q_OBJECT
@@ -35,14 +36,19 @@ public:
                  const QStringList& oznake, const QList<Serija>& serije, bool bojaPoStupcu = false);
 
     int brojStranica() const;
-    int stranica() const { return m_page; } // 0-based
+    int stranica() const { return m_first / TockeNaStranici; } // 0-based
     void idiNaStranicu(int page);
+    int prvi() const { return m_first; } // the first point shown
+    // Shows the points from `prvi` on (at most up to the last page's start).
+    void pomakni(int prvi);
     QChart* chart() const { return m_chart; }
-    QStringList prikazaneOznake() const;      // the points of the current page
+    QStringList prikazaneOznake() const;      // the points shown
     QStringList prikazaneVrijednosti() const; // the texts written on their bars, in order
 
-    // Every page of the chart as a picture of this size (for the print).
+    // A page of the chart as a picture of this size (for the print); the chart as it stands on the
+    // screen.
     QImage slikaStranice(int page, const QSize& size);
+    QImage slika() const;
     // "Ispiši graf" / "Tiskanje grafikona-F5": every page in the program's print preview.
     void ispisi(QWidget* owner);
 
@@ -50,6 +56,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    int lastStart() const;
     void showPage();
     void placeLabels();
 
@@ -60,7 +67,7 @@ private:
     QStringList m_labels;
     QList<Serija> m_series;
     bool m_colourEach = false;
-    int m_page = 0;
+    int m_first = 0;
     QList<QGraphicsSimpleTextItem*> m_valueTexts;
     QList<QPair<QPointF, int>> m_valuePoints; // (index, value) and the series
 };

@@ -3,6 +3,7 @@
 #include "app/guarded.h"
 #include "app/keys.h"
 #include "app/poruka.h"
+#include "core/currency.h"
 #include "core/errors.h"
 #include "core/format.h"
 #include "data/tdm.h"
@@ -80,7 +81,7 @@ QVariant ZatvaranjeModel::headerData(int section, Qt::Orientation orientation, i
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
-    const QString v = ui::valutaDanas();
+    const QString v = currency::labelToday();
     const QStringList titles{QStringLiteral("Datum računa"), QStringLiteral("Broj računa"),
                              QStringLiteral("Dospijeva"), QStringLiteral("Otvoreno ") + v,
                              QStringLiteral("Zatvara se ") + v};

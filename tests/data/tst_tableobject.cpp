@@ -122,6 +122,8 @@ private Q_SLOTS:
     void partyTableNameSwitch();
     void appendirajJednogCopiesAllButTheKey();
     void largeTableReadsRowsOnDemand();
+    void longListReadsItsKeysInWindows_data();
+    void longListReadsItsKeysInWindows();
     void modelFollowsTheTable();
 };
 
@@ -907,6 +909,102 @@ void TestTableObject::largeTableReadsRowsOnDemand()
     QCOMPARE(p->asString(QStringLiteral("BROJ_DOK")), QStringLiteral("0"));
     QVERIFY(p->locate(QStringLiteral("BROJ_DOK"), QStringLiteral("1234")));
     QCOMPARE(p->recNo(), 2999 - 1234);
+}
+
+void TestTableObject::longListReadsItsKeysInWindows_data()
+{
+    QTest::addColumn<QString>("sort");
+    QTest::addColumn<bool>("filtered"); // every third row (VK 'N'), else every row
+    QTest::newRow("by key") << QStringLiteral("AUTOKEY") << false;
+    QTest::newRow("by key, newest first") << QStringLiteral("AUTOKEY DESC") << false;
+    QTest::newRow("by key, filtered") << QStringLiteral("AUTOKEY") << true;
+    QTest::newRow("by key, newest first, filtered") << QStringLiteral("AUTOKEY DESC") << true;
+}
+
+// A list of more rows than one reading takes at once: every row, wherever it is asked for first, is
+// the one a full reading puts there; finding, moving to and deleting rows between the read windows;
+// a row deleted elsewhere after the count reads empty, the others keep their places.
+void TestTableObject::longListReadsItsKeysInWindows()
+{
+    QFETCH(QString, sort);
+    QFETCH(bool, filtered);
+    Fixture f;
+    QSqlDatabase& db = f.tdm.connection();
+    const int rows = 160000;
+    {
+        Transaction t(db);
+        execEach(db, QStringLiteral("INSERT INTO PROMETNA (VK, BROJ_DOK) VALUES (?, ?)"),
+                 [i = 0](QVariantList& v) mutable {
+                     if (i == rows)
+                         return false;
+                     v = {i % 3 == 0 ? QStringLiteral("N") : QStringLiteral("Z"), QString::number(i)};
+                     ++i;
+                     return true;
+                 });
+        t.commit();
+    }
+    const bool descending = sort.endsWith(QLatin1String("DESC"));
+    Filter filter;
+    if (filtered)
+        filter.add(cond("VK", Condition::Op::Eq, QStringLiteral("N")));
+    // What a full reading gives: the documents in the list's order.
+    QVector<int> expected;
+    for (int i = 0; i < rows; ++i)
+        if (!filtered || i % 3 == 0)
+            expected << i;
+    if (descending)
+        std::reverse(expected.begin(), expected.end());
+    const int n = int(expected.size());
+    auto doc = [](TableObject* t, int row) { return t->valueAt(row, QStringLiteral("BROJ_DOK")).toInt(); };
+
+    TableObject* p = f.tdm.PrometnaTable;
+    p->setSort(sort);
+    p->setFilter(filter);
+    p->open();
+    QCOMPARE(p->recordCount(), n);
+    for (int row : {n - 1, 0, n / 2, n / 2 - 1, n / 2 + 700, n / 3, n - 600, 5000, n - 2})
+        QCOMPARE(doc(p, row), expected[row]);
+    // Moving to a key and finding a value in the part not read yet.
+    const qint64 middleKey = expected[n / 4 + 3] + 1; // AUTOKEY follows the document number
+    QVERIFY(p->moveToKey(middleKey));
+    QCOMPARE(p->recNo(), n / 4 + 3);
+    QVERIFY(p->locate(QStringLiteral("BROJ_DOK"), QString::number(expected[2 * n / 3])));
+    QCOMPARE(p->recNo(), 2 * n / 3);
+    QCOMPARE(p->currentKey(), qint64(expected[2 * n / 3]) + 1);
+    // Deleting the first row and one in the middle: the rest close up.
+    p->first();
+    p->remove();
+    expected.removeFirst();
+    p->moveTo(n / 5);
+    QCOMPARE(p->asString(QStringLiteral("BROJ_DOK")).toInt(), expected[n / 5]);
+    p->remove();
+    expected.remove(n / 5);
+    QCOMPARE(p->recordCount(), n - 2);
+    for (int row : {0, n / 5 - 1, n / 5, n / 5 + 1, n - 3, (n - 2) * 7 / 8})
+        QCOMPARE(doc(p, row), expected[row]);
+
+    // Another workstation deletes a row the list has not read yet: every other row is still listed
+    // once, in its order, and the deleted one's place reads empty until the list is read again.
+    p->refresh();
+    const int gone = expected[(n - 2) * 3 / 5];
+    execSql(db, QStringLiteral("DELETE FROM PROMETNA WHERE BROJ_DOK = ?"), {QString::number(gone)}).finish();
+    expected.removeOne(gone);
+    QCOMPARE(p->recordCount(), n - 2);
+    QVector<int> listed;
+    int empty = 0;
+    for (int row = 0; row < n - 2; ++row) {
+        const QVariant v = p->valueAt(row, QStringLiteral("BROJ_DOK"));
+        if (v.isNull())
+            ++empty;
+        else
+            listed << v.toInt();
+    }
+    QCOMPARE(empty, 1);
+    QCOMPARE(listed, expected);
+    p->refresh();
+    QCOMPARE(p->recordCount(), n - 3);
+    for (int row : {0, n / 2, (n - 3) * 3 / 5, n - 4})
+        QCOMPARE(doc(p, row), expected[row]);
 }
 
 void TestTableObject::modelFollowsTheTable()

@@ -1,18 +1,21 @@
 // The ledger journal, the claims by customer and the invoicing charts, driven through their screens
 // with keys and clicks, headless.
 #include "../util/xlsxread.h"
-#include "shell/osnovnaforma.h"
 #include "app/poruka.h"
-#include "shell/screens.h"
 #include "core/clock.h"
+#include "data/ledger.h"
 #include "data/tdm.h"
 #include "partyfixture.h"
 #include "receivables/chartforms.h"
 #include "receivables/dnevnikforma.h"
 #include "receivables/karticapotraziforma.h"
 #include "receivables/stupcanigraf.h"
+#include "receivables/upiseditstavakaforma.h"
 #include "reports/preview.h"
+#include "shell/osnovnaforma.h"
+#include "shell/screens.h"
 
+#include <QBarCategoryAxis>
 #include <QChart>
 #include <QComboBox>
 #include <QHeaderView>
@@ -139,6 +142,8 @@ private Q_SLOTS:
     void indicatorAndEscape();
     void impossibleDate();
     void deletion();
+    void correction_data();
+    void correction();
     void printTotals();
     void exportWorkbook();
     void opensTheThreeScreens();
@@ -345,6 +350,63 @@ void TestJournalScreens::deletion()
     QCOMPARE(db.column(QStringLiteral("PROMETNA"), QStringLiteral("OPIS")).size(), 9);
 }
 
+void TestJournalScreens::correction_data()
+{
+    QTest::addColumn<bool>("store"); // F9 in the item screen, else Esc
+    QTest::addColumn<QString>("opis");
+    QTest::addColumn<double>("potrazuje");
+    QTest::newRow("stored") << true << QStringLiteral("Ispravak 5/P/1") << 42.5;
+    QTest::newRow("closed with Esc") << false << QStringLiteral("Račun izdan 5") << 40.0;
+}
+
+// Enter on an entry of the journal opened from the main window: the item screen in correction mode
+// (the program's own wiring), and the journal shows what was stored, on the same entry.
+void TestJournalScreens::correction()
+{
+    QFETCH(bool, store);
+    QFETCH(QString, opis);
+    QFETCH(double, potrazuje);
+    Fixture db;
+    shell::TOsnovnaForma w;
+    shell::installScreens(w);
+    w.applySharedValues();
+    w.show();
+    bool corrected = false;
+    QString shownAfter;
+    int rowAfter = -1;
+    onModal<TDnevnikForma>([&](TDnevnikForma* f) {
+        auto* grid = child<QTableView>(f, "grid");
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_Up); // from the newest entry to "5/P/1"
+        QCOMPARE(f->table()->asString(QStringLiteral("BROJ_DOK")), QStringLiteral("5/P/1"));
+        onModal<TUpisEditStavakaForma>([&](TUpisEditStavakaForma* s) {
+            corrected = true;
+            QCOMPARE(s->brojRacuna()->text(), QStringLiteral("5/P/1"));
+            QCOMPARE(s->iznos()->text(), QStringLiteral("40,00"));
+            s->opis()->setFocus();
+            s->opis()->selectAll();
+            QTest::keyClicks(s->opis(), QStringLiteral("Ispravak 5/P/1"));
+            s->iznos()->setFocus();
+            s->iznos()->selectAll();
+            QTest::keyClicks(s->iznos(), QStringLiteral("42,50"));
+            QTest::keyClick(s->iznos(), store ? Qt::Key_F9 : Qt::Key_Escape);
+        });
+        QTest::keyClick(grid, Qt::Key_Return);
+        shownAfter = f->table()->asString(QStringLiteral("OPIS"));
+        rowAfter = grid->currentIndex().row();
+        QTest::keyClick(f, Qt::Key_Escape);
+    });
+    w.button(QStringLiteral("Pregledi"))->click();
+    QVERIFY(corrected);
+    QCOMPARE(shownAfter, opis);
+    QCOMPARE(rowAfter, 8);
+    const auto e = data::ledgerEntry(data::TDM::instance()->connection(), 9);
+    QCOMPARE(e->opis, opis);
+    QCOMPARE(e->potrazuje, potrazuje);
+    QCOMPARE(e->porBroj, QStringLiteral("98765432109"));
+    QCOMPARE(db.column(QStringLiteral("PROMETNA"), QStringLiteral("OPIS")).size(), 10);
+}
+
 void TestJournalScreens::printTotals()
 {
     Fixture db;
@@ -495,6 +557,11 @@ void TestJournalScreens::chartsScreens()
         QCOMPARE(f.tablica()->item(0, 3)->text(), QStringLiteral("125,00"));
         QCOMPARE(f.graf()->brojStranica(), 2); // 8 points a page
         QCOMPARE(f.graf()->prikazaneOznake().size(), 8);
+        // The eight days of a page are written whole under their bars at the screen's size.
+        auto* days = qobject_cast<QBarCategoryAxis*>(f.graf()->chart()->axes(Qt::Horizontal).value(0));
+        QVERIFY(days);
+        QCOMPARE(days->categories().first(), QStringLiteral("05.01.24"));
+        QVERIFY(!days->labelsTruncated());
         f.graf()->idiNaStranicu(1);
         QCOMPARE(f.graf()->prikazaneOznake(), (QStringList{"05.03.24", "08.03.24"}));
         QTest::keyClick(&f, Qt::Key_F5);

@@ -7,7 +7,7 @@
 #include "receivables/karticakupcaforma.h"
 #include "receivables/komitentiforma.h"
 #include "receivables/privforma.h"
-#include "receivables/stupcigraf.h"
+#include "receivables/stupcanigraf.h"
 #include "receivables/upiseditstavakaforma.h"
 #include "receivables/zatvaranjeforma.h"
 #include "reports/preview.h"
@@ -163,8 +163,8 @@ void TestLedgerScreens::cardFromRegister()
                      QStringLiteral("Otvoreni računi"));
             QCOMPARE(f->ukupnoKupac(), (QStringList{"", "325,00", "175,00", "150,00"}));
             QCOMPARE(f->ukupnoRacun(), (QStringList{"R1", "125,00", "125,00", "0,00"}));
-            QCOMPARE(f->graf()->oznakeNaGrafu(), (QStringList{"R2", "X9"}));
-            QCOMPARE(f->graf()->vrijednostiNaGrafu(), (QStringList{"200", "-50"}));
+            QCOMPARE(f->graf()->prikazaneOznake(), (QStringList{"R2", "X9"}));
+            QCOMPARE(f->graf()->prikazaneVrijednosti(), (QStringList{"200", "-50"}));
 
             // The title of the documents' number column shows every document and back.
             QTest::mouseClick(f->dokumenti()->horizontalHeader()->viewport(), Qt::LeftButton, {},
@@ -233,10 +233,10 @@ void TestLedgerScreens::cardPrintAndChart()
     TKarticaKupcaForma f(Kupac, QStringLiteral("Kupac d.o.o."));
     f.show();
     // At most eight bars at a time; the scroll bar shows the rest.
-    QCOMPARE(f.graf()->oznakeNaGrafu().size(), 8);
+    QCOMPARE(f.graf()->prikazaneOznake().size(), 8);
     f.graf()->pomakni(5);
-    QCOMPARE(f.graf()->oznakeNaGrafu().last(), QStringLiteral("R10"));
-    QCOMPARE(f.graf()->vrijednostiNaGrafu().last(), QStringLiteral("10.000"));
+    QCOMPARE(f.graf()->prikazaneOznake().last(), QStringLiteral("R10"));
+    QCOMPARE(f.graf()->prikazaneVrijednosti().last(), QStringLiteral("10.000"));
 
     QTest::keyClick(f.stavke(), Qt::Key_F5);
     QCOMPARE(prints.reports.size(), size_t(1));
