@@ -237,9 +237,24 @@ public:
     {
         if (!m_h)
             return;
-        int rc = sqlite3_prepare16_v2(m_h, sql.utf16(), int(sql.size() * 2), &m_st, nullptr);
+        const int rc = sqlite3_prepare16_v2(m_h, sql.utf16(), int(sql.size() * 2), &m_st, nullptr);
         if (rc != SQLITE_OK)
             raiseHandleError(m_h, rc);
+        bind(binds);
+    }
+    ~Statement() { sqlite3_finalize(m_st); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    bool valid() const { return m_st != nullptr; }
+    // Ready for the next run with new parameters.
+    void reset()
+    {
+        sqlite3_reset(m_st);
+        sqlite3_clear_bindings(m_st);
+    }
+    void bind(const QVariantList& binds)
+    {
+        int rc = SQLITE_OK;
         for (int i = 0; i < binds.size(); ++i) {
             const QVariant v = toStoreValue(binds[i]);
             const int n = i + 1;
@@ -267,10 +282,6 @@ public:
                 raiseHandleError(m_h, rc);
         }
     }
-    ~Statement() { sqlite3_finalize(m_st); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-    bool valid() const { return m_st != nullptr; }
     bool step()
     {
         const int rc = sqlite3_step(m_st);
@@ -355,6 +366,41 @@ void forEachRow(QSqlDatabase& db, const QString& sql, const QVariantList& binds,
             }
         }
         onRow(row);
+    }
+}
+
+void execForEachRow(QSqlDatabase& db, const QString& sql, qsizetype count,
+                    const std::function<void(qsizetype row, QVariantList& binds)>& fill)
+{
+    QVariantList binds;
+    if (count <= 0)
+        return;
+    fill(0, binds);
+    Statement st(db, sql, binds);
+    if (!st.valid()) {
+        QSqlQuery q(db);
+        if (!q.prepare(sql))
+            raiseStoreError(q.lastError());
+        for (qsizetype i = 0; i < count; ++i) {
+            if (i > 0) {
+                binds.clear();
+                fill(i, binds);
+            }
+            for (int b = 0; b < binds.size(); ++b)
+                q.bindValue(b, toStoreValue(binds[b]));
+            if (!q.exec())
+                raiseStoreError(q.lastError());
+        }
+        return;
+    }
+    for (qsizetype i = 0;;) {
+        st.step();
+        if (++i == count)
+            break;
+        st.reset();
+        binds.clear();
+        fill(i, binds);
+        st.bind(binds);
     }
 }
 
