@@ -1,8 +1,7 @@
 // OPZ-STAT-1 on the benchmark database (500,000 ledger entries): PopuniOPZStat beside the same charge
-// selection and payment sums run by the sqlite3 command line on the same file (target: at most 3
-// times as long), and the e-filing document of 20,000 rows (target: under 1 s).
+// selection and payment sums run by the sqlite3 command line on the same file, in turns (target: the
+// median of the five turns' ratios at most 3), and the e-filing document of 20,000 rows (target: under 1 s).
 #include "benchdb.h"
-
 #include "core/paths.h"
 #include "data/opzstat.h"
 #include "data/store.h"
@@ -17,6 +16,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 using namespace tarvel;
 
@@ -43,21 +43,22 @@ template <class F> double timed(F&& f)
 }
 
 // The two statements the report runs, as the sqlite3 command line runs them on the same file.
-double sqliteCli(const QString& file, const QDate& d1, const QDate& d2)
+QString sqliteCliSql(const QDate& d1, const QDate& d2)
 {
-    const QString sql =
-        QStringLiteral("SELECT * FROM PROMETNA WHERE (DAT_DOKUM <= '%1' AND VK = 'Z' AND DAT_DOSP <= '%2') "
-                       "ORDER BY POR_BROJ, DAT_DOSP;\n"
-                       "SELECT POR_BROJ, BROJ_DOK, SUM(DUGUJE) AS DUGUJE, SUM(POTRAZUJE) AS POTRAZUJE FROM PROMETNA "
-                       "WHERE VK = 'N' AND DAT_DOKUM <= '%2' GROUP BY POR_BROJ, BROJ_DOK;\n")
-            .arg(d1.toString(Qt::ISODate), d2.toString(Qt::ISODate));
-    return timed([&] {
-        QProcess p;
-        p.setStandardOutputFile(QProcess::nullDevice());
-        p.start(QStringLiteral("sqlite3"), {QStringLiteral("-readonly"), file, sql});
-        if (!p.waitForFinished(600000) || p.exitCode() != 0)
-            std::fprintf(stderr, "sqlite3 failed: %s\n", p.readAllStandardError().constData());
-    });
+    return QStringLiteral(
+               "SELECT * FROM PROMETNA WHERE (DAT_DOKUM <= '%1' AND VK = 'Z' AND DAT_DOSP <= '%2') "
+               "ORDER BY POR_BROJ, DAT_DOSP;\n"
+               "SELECT POR_BROJ, BROJ_DOK, SUM(DUGUJE) AS DUGUJE, SUM(POTRAZUJE) AS POTRAZUJE FROM PROMETNA "
+               "WHERE VK = 'N' AND DAT_DOKUM <= '%2' GROUP BY POR_BROJ, BROJ_DOK;\n")
+        .arg(d1.toString(Qt::ISODate), d2.toString(Qt::ISODate));
+}
+
+double elapsedMs(const std::function<void()>& f)
+{
+    QElapsedTimer t;
+    t.start();
+    f();
+    return t.nsecsElapsed() / 1e6;
 }
 
 } // namespace
@@ -65,7 +66,8 @@ double sqliteCli(const QString& file, const QDate& d1, const QDate& d2)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/tarvel-bench-opz");
+    const QString folder =
+        argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/tarvel-bench-opz");
     if (bench::ensureBenchDatabase(folder))
         std::printf("benchmark database generated in %s\n", qPrintable(folder));
     data::TDM tdm;
@@ -74,21 +76,35 @@ int main(int argc, char** argv)
     const QString file = Paths::databaseFile();
     bool ok = true;
 
-    std::printf("%-44s %10s %12s %12s %7s\n", "PopuniOPZStat (median of 5)", "rows", "program ms", "sqlite3 ms",
-                "ratio");
+    std::printf("%-44s %10s %12s %12s %7s\n", "PopuniOPZStat (medians of 5 turns)", "rows", "program ms",
+                "sqlite3 ms", "ratio");
     const std::pair<QDate, QDate> periods[] = {
         {QDate(2020, 12, 31), QDate(2021, 1, 31)},
         {QDate(2023, 3, 31), QDate(2023, 4, 30)}, // kuna entries shown in euro
     };
     for (const auto& [d1, d2] : periods) {
-        const double program = timed([&] { opz::PopuniOPZStat(tdm, {d1, d2}); });
+        // Program and command line in turns, so a change of the machine's load falls on both.
+        const QString sql = sqliteCliSql(d1, d2);
+        QVector<double> program, cli, ratios;
+        for (int i = 0; i < Runs; ++i) {
+            program << elapsedMs([&] { opz::PopuniOPZStat(tdm, {d1, d2}); });
+            cli << elapsedMs([&] {
+                QProcess p;
+                p.setStandardOutputFile(QProcess::nullDevice());
+                p.start(QStringLiteral("sqlite3"), {QStringLiteral("-readonly"), file, sql});
+                if (!p.waitForFinished(600000) || p.exitCode() != 0)
+                    std::fprintf(stderr, "sqlite3 failed: %s\n", p.readAllStandardError().constData());
+            });
+            ratios << program.last() / cli.last();
+        }
         const int rows = data::scalar(db, QStringLiteral("SELECT COUNT(*) FROM OPZSTAT")).toInt();
-        const double cli = sqliteCli(file, d1, d2);
-        const double ratio = program / cli;
+        const double ratio = median(ratios);
         ok = ok && ratio <= 3.0;
-        std::printf("%-44s %10d %12.1f %12.1f %7.2f\n",
-                    qPrintable(QStringLiteral("D1 %1, D2 %2").arg(d1.toString(Qt::ISODate), d2.toString(Qt::ISODate))),
-                    rows, program, cli, ratio);
+        std::printf(
+            "%-44s %10d %12.1f %12.1f %7.2f\n",
+            qPrintable(
+                QStringLiteral("D1 %1, D2 %2").arg(d1.toString(Qt::ISODate), d2.toString(Qt::ISODate))),
+            rows, median(program), median(cli), ratio);
     }
 
     // 20,000 rows of 5,000 customers, every value within the form's rules.
@@ -129,8 +145,8 @@ int main(int argc, char** argv)
         opz::GenerirajOPZXml(path, std::move(t));
     });
     ok = ok && xml < 1000 && xmlFromTable < 1000;
-    std::printf("%-44s %10d %12.1f   (target < 1000 ms, %lld bytes)\n", "XML from prepared rows", int(u.redovi.size()),
-                xml, QFile(path).size());
+    std::printf("%-44s %10d %12.1f   (target < 1000 ms, %lld bytes)\n", "XML from prepared rows",
+                int(u.redovi.size()), xml, QFile(path).size());
     std::printf("%-44s %10d %12.1f   (target < 1000 ms)\n", "XML with OPZSTAT read", int(u.redovi.size()),
                 xmlFromTable);
     data::obrisiOpzStat(db);

@@ -64,6 +64,26 @@ Decimal roundDecimal(double value, int decimals)
     return d;
 }
 
+std::optional<qint64> cents(double amount)
+{
+    const double a = std::fabs(amount);
+    if (!(a < 9e13))
+        return std::nullopt;
+    // a × 100 is off by at most half an ulp, and the 18-digit expansion by 5·10^-18 of it: a
+    // fraction farther than 10^-15 × t from one half rounds the same way by any reading.
+    const double t = a * 100.0;
+    const double whole = std::floor(t);
+    const double frac = t - whole;
+    qint64 c;
+    if (std::fabs(frac - 0.5) > t * 1e-15) {
+        c = qint64(whole) + (frac > 0.5 ? 1 : 0);
+    } else {
+        const Decimal d = roundDecimal(a, 2);
+        c = d.intDigits.toLongLong() * 100 + d.fracDigits.toLongLong();
+    }
+    return amount < 0 ? -c : c;
+}
+
 namespace {
 
 bool isPlaceholder(QChar c)
@@ -266,6 +286,8 @@ namespace tarvel {
 
 double Zaokruzi(double amount)
 {
+    if (const auto c = fmt::cents(amount))
+        return *c == 0 ? 0.0 : double(*c) / 100.0; // the nearest double to c/100, as the text reads
     const fmt::Decimal d = fmt::roundDecimal(amount, 2);
     const QString text = (d.negative ? QStringLiteral("-") : QString()) +
                          (d.intDigits.isEmpty() ? QStringLiteral("0") : d.intDigits) + QLatin1Char('.') +

@@ -21,6 +21,11 @@ struct Decimal
 };
 Decimal roundDecimal(double value, int decimals);
 
+// The amount in whole cents by the same rule (Zaokruzi's); nothing when it is not finite or when
+// its cents would not be exact in a double (9·10^13 and more either way). Mostly plain arithmetic:
+// the decimal expansion is taken only for a value within rounding noise of a half cent.
+std::optional<qint64> cents(double amount);
+
 // FormatFloat-style masks: '0' a digit, '#' an optional digit, '.' the decimal point, ',' anywhere in
 // the integer part turns on thousands grouping; text before the first and after the last digit
 // placeholder ("#0 %", "###,###,##0.00 Kn") is kept as it stands; ';' separates positive;negative;zero.

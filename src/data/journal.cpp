@@ -48,15 +48,12 @@ void zamijeniOtvorene(QSqlDatabase& db, const QVector<OtvorenaStavka>& rows)
 {
     Transaction t(db);
     execSql(db, QStringLiteral("DELETE FROM OTVORENE"));
-    qsizetype at = 0;
-    execEach(
+    execForEachRow(
         db,
         QStringLiteral("INSERT INTO OTVORENE (VK, POR_BROJ, RBR, BROJ_DOK, DAT_DOKUM, DAT_DOSP, "
                        "BRDANA, IZNOS, PDV, UKIZNOS, PLIZNOS, NEPLIZNOS) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)"),
-        [&](QVariantList& v) {
-            if (at == rows.size())
-                return false;
-            const OtvorenaStavka& r = rows[at++];
+        rows.size(), [&](qsizetype i, QVariantList& v) {
+            const OtvorenaStavka& r = rows[i];
             v = {r.vk,
                  r.porBroj,
                  double(r.rbr),
@@ -69,7 +66,6 @@ void zamijeniOtvorene(QSqlDatabase& db, const QVector<OtvorenaStavka>& rows)
                  r.ukIznos,
                  r.plIznos,
                  r.neplIznos};
-            return true;
         });
     t.commit();
 }

@@ -117,21 +117,27 @@ bool DocumentSums::openForClosing() const
     return std::abs(rawSaldo) >= 0.009 - 1e-9 && saldoCents != 0;
 }
 
-QVector<DocumentSums> documentSums(QSqlDatabase& db, const LedgerBounds& bounds)
+QVector<DocumentSums> documentSums(QSqlDatabase& db, const LedgerBounds& bounds, DocumentDetail detail)
 {
     const Factor factor(bounds.referenceDate);
     const Where where(bounds);
+    // Grouped and ordered by expressions, not by the bare columns: for an order the customer index
+    // could give, the store would walk that index and fetch every entry through it, several times
+    // slower over the whole ledger than reading the table once and sorting.
     const QString sql =
-        QStringLiteral("WITH e AS (SELECT AUTOKEY, POR_BROJ, COALESCE(BROJ_DOK,'') AS DOK, VK, ") +
+        QStringLiteral(
+            "WITH e AS (SELECT AUTOKEY, COALESCE(POR_BROJ,'') AS KUP, COALESCE(BROJ_DOK,'') AS DOK, VK, ") +
         factor.sql + QStringLiteral(" AS F, POTRAZUJE, DUGUJE, IZNOS, PDV FROM PROMETNA") + where.sql +
-        QStringLiteral("), g AS (SELECT POR_BROJ, DOK, SUM(POTRAZUJE / F) AS P, SUM(DUGUJE / F) AS D,"
+        QStringLiteral("), g AS (SELECT KUP, DOK, SUM(POTRAZUJE / F) AS P, SUM(DUGUJE / F) AS D,"
                        " SUM(IZNOS / F) AS I, SUM(PDV / F) AS V, MIN(AUTOKEY) AS FK,"
                        " MIN(CASE WHEN VK = 'Z' THEN AUTOKEY END) AS ZK, COUNT(*) AS N"
-                       " FROM e GROUP BY POR_BROJ, DOK)"
-                       " SELECT g.POR_BROJ, g.DOK, g.P, g.D, g.I, g.V, g.FK, g.ZK, g.N,"
-                       " f.DAT_DOKUM, f.DAT_DOSP, z.DAT_DOKUM, z.DAT_DOSP"
-                       " FROM g JOIN PROMETNA f ON f.AUTOKEY = g.FK LEFT JOIN PROMETNA z ON z.AUTOKEY = g.ZK"
-                       " ORDER BY g.POR_BROJ, g.FK");
+                       " FROM e GROUP BY KUP, DOK)"
+                       " SELECT g.KUP, g.DOK, g.P, g.D, g.I, g.V, g.FK, g.ZK, g.N") +
+        (detail == DocumentDetail::WithDates
+             ? QStringLiteral(", f.DAT_DOKUM, f.DAT_DOSP, z.DAT_DOKUM, z.DAT_DOSP FROM g"
+                              " JOIN PROMETNA f ON f.AUTOKEY = g.FK LEFT JOIN PROMETNA z ON z.AUTOKEY = g.ZK")
+             : QStringLiteral(", NULL, NULL, NULL, NULL FROM g")) +
+        QStringLiteral(" ORDER BY g.KUP, g.FK");
     const auto rows = readRows(db, sql, factor.binds + where.binds);
     QVector<DocumentSums> out;
     out.reserve(rows.size());
@@ -218,9 +224,10 @@ QVector<LedgerEntry> ledgerEntries(QSqlDatabase& db, const LedgerBounds& bounds,
 {
     const Factor factor(bounds.referenceDate);
     const Where where(bounds);
+    // By an expression, for the reason documentSums gives.
     const QString orderBy = order == EntryOrder::Written
                                 ? QStringLiteral(" ORDER BY AUTOKEY")
-                                : QStringLiteral(" ORDER BY POR_BROJ, DAT_DOSP, AUTOKEY");
+                                : QStringLiteral(" ORDER BY COALESCE(POR_BROJ,''), DAT_DOSP, AUTOKEY");
     const QString sql = QStringLiteral("SELECT ") + entryColumns + QStringLiteral(", ") + factor.sql +
                         QStringLiteral(" FROM PROMETNA") + where.sql + orderBy;
     const auto rows = readRows(db, sql, factor.binds + where.binds);

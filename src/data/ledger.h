@@ -79,7 +79,11 @@ struct LedgerTotals
 
 // Per-document sums of the entries inside the bounds, ordered by POR_BROJ and then by each
 // document's first entry (the order in which documents appeared). Raises TarvelError on a store error.
-QVector<DocumentSums> documentSums(QSqlDatabase& db, const LedgerBounds& bounds);
+// SumsOnly leaves the dates of the first entry and charge empty: it reads no entry twice, which a
+// report over the whole ledger notices.
+enum class DocumentDetail { WithDates, SumsOnly };
+QVector<DocumentSums> documentSums(QSqlDatabase& db, const LedgerBounds& bounds,
+                                   DocumentDetail detail = DocumentDetail::WithDates);
 LedgerTotals totalsOf(const QVector<DocumentSums>& documents);
 // The same as totalsOf(documentSums(db, bounds)).
 LedgerTotals ledgerTotals(QSqlDatabase& db, const LedgerBounds& bounds);

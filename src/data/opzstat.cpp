@@ -4,6 +4,8 @@
 #include "data/store.h"
 #include "data/tdm.h"
 
+#include <cstdio>
+
 namespace tarvel::data {
 
 namespace {
@@ -13,9 +15,16 @@ QDate isoDate(const QVariant& v)
     return v.isNull() ? QDate() : QDate::fromString(v.toString().left(10), Qt::ISODate);
 }
 
+// "yyyy-MM-dd" without the general date formatter, which a report of 100,000 rows would notice.
 QVariant storeDate(const QDate& d)
 {
-    return d.isValid() ? QVariant(d.toString(Qt::ISODate)) : QVariant();
+    if (!d.isValid())
+        return {};
+    if (d.year() < 1000 || d.year() > 9999)
+        return d.toString(Qt::ISODate);
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", d.year(), d.month(), d.day());
+    return QString::fromLatin1(text, 10);
 }
 
 } // namespace
@@ -55,28 +64,16 @@ void zamijeniOpzStat(QSqlDatabase& db, const QVector<OpzStatRed>& rows,
 {
     Transaction unit(db);
     execSql(db, QStringLiteral("DELETE FROM OPZSTAT")).finish();
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("INSERT INTO OPZSTAT (POR_BROJ, VK, RBR, BROJ_DOK, DAT_DOKUM, DAT_DOSP, BRDANA, "
-                             "IZNOS, PDV, UKIZNOS, PLIZNOS, NEPLIZNOS) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)"));
-    for (const OpzStatRed& r : rows) {
-        const QVariantList values{r.porBroj,
-                                  r.vk,
-                                  r.rbr,
-                                  r.brojDok,
-                                  storeDate(r.datDokum),
-                                  storeDate(r.datDosp),
-                                  r.brDana,
-                                  r.iznos,
-                                  r.pdv,
-                                  r.ukIznos,
-                                  r.plIznos ? QVariant(*r.plIznos) : QVariant(),
-                                  r.neplIznos};
-        for (int i = 0; i < values.size(); ++i)
-            q.bindValue(i, values[i]);
-        if (!q.exec())
-            raiseStoreError(q.lastError(), QStringLiteral("OPZSTAT"));
-    }
-    q.finish();
+    execForEachRow(
+        db,
+        QStringLiteral("INSERT INTO OPZSTAT (POR_BROJ, VK, RBR, BROJ_DOK, DAT_DOKUM, DAT_DOSP, BRDANA, "
+                       "IZNOS, PDV, UKIZNOS, PLIZNOS, NEPLIZNOS) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)"),
+        rows.size(), [&](qsizetype i, QVariantList& v) {
+            const OpzStatRed& r = rows[i];
+            v << r.porBroj << r.vk << r.rbr << r.brojDok << storeDate(r.datDokum) << storeDate(r.datDosp)
+              << r.brDana << r.iznos << r.pdv << r.ukIznos << (r.plIznos ? QVariant(*r.plIznos) : QVariant())
+              << r.neplIznos;
+        });
     if (datumi)
         zapisiOpzDatume(db, datumi->first, datumi->second);
     unit.commit();

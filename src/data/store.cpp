@@ -260,6 +260,13 @@ public:
     ~Statement() { sqlite3_finalize(m_st); }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
+    bool valid() const { return m_st != nullptr; }
+    // Ready for the next run with new parameters.
+    void reset()
+    {
+        sqlite3_reset(m_st);
+        sqlite3_clear_bindings(m_st);
+    }
     void bind(const QVariantList& binds)
     {
         int rc = SQLITE_OK;
@@ -290,8 +297,6 @@ public:
                 raiseHandleError(m_h, rc);
         }
     }
-    bool valid() const { return m_st != nullptr; }
-    void reset() { sqlite3_reset(m_st); }
     bool step()
     {
         const int rc = sqlite3_step(m_st);
@@ -379,27 +384,38 @@ void forEachRow(QSqlDatabase& db, const QString& sql, const QVariantList& binds,
     }
 }
 
-void execEach(QSqlDatabase& db, const QString& sql, const std::function<bool(QVariantList& binds)>& next)
+void execForEachRow(QSqlDatabase& db, const QString& sql, qsizetype count,
+                    const std::function<void(qsizetype row, QVariantList& binds)>& fill)
 {
     QVariantList binds;
-    Statement st(db, sql, {});
+    if (count <= 0)
+        return;
+    fill(0, binds);
+    Statement st(db, sql, binds);
     if (!st.valid()) {
         QSqlQuery q(db);
         if (!q.prepare(sql))
             raiseStoreError(q.lastError());
-        while (next(binds)) {
-            for (int i = 0; i < binds.size(); ++i)
-                q.bindValue(i, toStoreValue(binds[i]));
+        for (qsizetype i = 0; i < count; ++i) {
+            if (i > 0) {
+                binds.clear();
+                fill(i, binds);
+            }
+            for (int b = 0; b < binds.size(); ++b)
+                q.bindValue(b, toStoreValue(binds[b]));
             if (!q.exec())
                 raiseStoreError(q.lastError());
         }
         return;
     }
-    while (next(binds)) {
-        st.bind(binds);
-        while (st.step()) {
-        }
+    for (qsizetype i = 0;;) {
+        st.step();
+        if (++i == count)
+            break;
         st.reset();
+        binds.clear();
+        fill(i, binds);
+        st.bind(binds);
     }
 }
 

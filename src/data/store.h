@@ -63,9 +63,11 @@ QVector<QVector<QVariant>> readRows(QSqlDatabase& db, const QString& sql, const 
 void forEachRow(QSqlDatabase& db, const QString& sql, const QVariantList& binds,
                 const std::function<void(const QVector<QVariant>& row)>& onRow);
 
-// One statement, prepared once, run for each set of parameters `next` fills in (false: no more), e.g.
-// many inserts inside one unit of work; straight through the SQLite handle where there is one.
-void execEach(QSqlDatabase& db, const QString& sql, const std::function<bool(QVariantList& binds)>& next);
+// Runs one statement once for each of `count` rows of parameters, prepared once and read straight
+// from the SQLite handle: `fill(i, binds)` puts row i's values into `binds` (the list is reused).
+// Meant for many rows inside the caller's unit of work; raises TarvelError on the first failure.
+void execForEachRow(QSqlDatabase& db, const QString& sql, qsizetype count,
+                    const std::function<void(qsizetype row, QVariantList& binds)>& fill);
 
 // A filter as SQL text with its parameters. `columnExpr` maps a column name to its SQL expression
 // and returns an empty string for a name it does not know (which raises TarvelError). `prefixKey`

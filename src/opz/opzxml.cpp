@@ -106,12 +106,17 @@ template <typename F> void poKupcima(const QVector<data::OpzStatRed>& redovi, F&
     }
 }
 
-QVector<data::OpzStatRed> grupirano(QVector<data::OpzStatRed> redovi)
+// The rows grouped by POR_BROJ, in their order within a customer; rows read from OPZSTAT already are.
+QVector<data::OpzStatRed> grupirano(const QVector<data::OpzStatRed>& redovi)
 {
-    std::stable_sort(redovi.begin(), redovi.end(), [](const data::OpzStatRed& a, const data::OpzStatRed& b) {
+    const auto poKupcu = [](const data::OpzStatRed& a, const data::OpzStatRed& b) {
         return a.porBroj < b.porBroj;
-    });
-    return redovi;
+    };
+    if (std::is_sorted(redovi.cbegin(), redovi.cend(), poKupcu))
+        return redovi; // shared, not copied
+    QVector<data::OpzStatRed> out = redovi;
+    std::stable_sort(out.begin(), out.end(), poKupcu);
+    return out;
 }
 
 void provjeriIznos(QStringList& greske, const QString& naziv, double v)
@@ -184,11 +189,10 @@ bool sumePrevelike(const OpzSume& s)
 
 qint64 uCente(double amount)
 {
-    const fmt::Decimal d = fmt::roundDecimal(amount, 2);
-    // Past 16 integer digits the value is far outside the form's limits; keep it there.
-    const qint64 c = d.intDigits.size() > 16 ? NajveciIznos * 1000
-                                             : d.intDigits.toLongLong() * 100 + d.fracDigits.toLongLong();
-    return d.negative ? -c : c;
+    if (const auto c = fmt::cents(amount))
+        return *c;
+    // Far outside the form's limits (or not a number): keep it there, with its sign.
+    return amount < 0 ? -NajveciIznos * 1000 : NajveciIznos * 1000;
 }
 
 QString iznosXml(qint64 cents)

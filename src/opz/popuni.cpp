@@ -89,7 +89,7 @@ void PopuniOPZStat(data::TDM& dm, const OpzDatumi& datumi)
     for (const data::LedgerEntry& e : stavke)
         z.append(OpzZaduzenje{e.porBroj, e.brojDok, e.datDokum, e.datDosp, e.iznos, e.pdv, e.potrazuje});
     OpzUplate u;
-    for (const data::DocumentSums& s : data::documentSums(db, naplate))
+    for (const data::DocumentSums& s : data::documentSums(db, naplate, data::DocumentDetail::SumsOnly))
         u.insert({s.porBroj, s.brojDok}, s.duguje);
     const QVector<data::OpzStatRed> redovi = izracunajOpzRedove(z, u, datumi);
     data::zamijeniOpzStat(db, redovi, std::pair{datumi.izdaniDo, datumi.nenaplaceniDo});

@@ -3,10 +3,15 @@
 #include <QLocale>
 #include <QRandomGenerator>
 #include <QtTest>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
+#include <optional>
 
 using namespace tarvel;
+
+Q_DECLARE_METATYPE(std::optional<qint64>)
 
 namespace {
 
@@ -200,12 +205,14 @@ private Q_SLOTS:
         for (int i = -200000; i <= 200000; ++i) {
             const double x = i / 1000.0; // all of -200.000 .. 200.000, every half cent included
             QCOMPARE(Zaokruzi(x), referenceRound(x));
+            QCOMPARE(fmt::cents(x), std::optional<qint64>(std::llround(referenceRound(x) * 100)));
             ++checked;
         }
         for (int i = 0; i < 200000; ++i) {
             const double magnitude = std::pow(10.0, rng.bounded(-3, 10));
             const double x = (rng.generateDouble() * 2 - 1) * magnitude;
-            if (Zaokruzi(x) != referenceRound(x))
+            if (Zaokruzi(x) != referenceRound(x) ||
+                fmt::cents(x) != std::optional<qint64>(std::llround(referenceRound(x) * 100)))
                 QFAIL(qPrintable(QStringLiteral("%1: %2 != %3")
                                      .arg(x, 0, 'g', 17)
                                      .arg(Zaokruzi(x), 0, 'g', 17)
@@ -213,6 +220,32 @@ private Q_SLOTS:
             ++checked;
         }
         QCOMPARE(checked, 600001);
+    }
+
+    // Whole cents by the same rule where they are exact in a double, and nothing past that.
+    void cents_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<std::optional<qint64>>("expected");
+        using C = std::optional<qint64>;
+        QTest::newRow("half cent up") << 0.125 << C(13);
+        QTest::newRow("half cent, negative") << -0.125 << C(-13);
+        QTest::newRow("stored below a half cent") << 1.005 << C(100);
+        QTest::newRow("stored above a half cent") << 2.345 << C(235);
+        QTest::newRow("eighth near the top") << 89999999999999.875 << C(8999999999999988);
+        QTest::newRow("largest below the top") << 89999999999999.98 << C(8999999999999998);
+        QTest::newRow("the top") << 9e13 << C();
+        QTest::newRow("negative past the top") << -1e14 << C();
+        QTest::newRow("infinite") << std::numeric_limits<double>::infinity() << C();
+        QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN() << C();
+    }
+    void cents()
+    {
+        QFETCH(double, value);
+        QFETCH(std::optional<qint64>, expected);
+        QCOMPARE(fmt::cents(value), expected);
+        if (std::isfinite(value))
+            QCOMPARE(Zaokruzi(value), referenceRound(value));
     }
 
     // The masks round by the same rule: "#########0.00" and Zaokruzi agree digit for digit.

@@ -933,14 +933,10 @@ void TestTableObject::longListReadsItsKeysInWindows()
     const int rows = 160000;
     {
         Transaction t(db);
-        execEach(db, QStringLiteral("INSERT INTO PROMETNA (VK, BROJ_DOK) VALUES (?, ?)"),
-                 [i = 0](QVariantList& v) mutable {
-                     if (i == rows)
-                         return false;
-                     v = {i % 3 == 0 ? QStringLiteral("N") : QStringLiteral("Z"), QString::number(i)};
-                     ++i;
-                     return true;
-                 });
+        execForEachRow(db, QStringLiteral("INSERT INTO PROMETNA (VK, BROJ_DOK) VALUES (?, ?)"), rows,
+                       [](qsizetype i, QVariantList& v) {
+                           v = {i % 3 == 0 ? QStringLiteral("N") : QStringLiteral("Z"), QString::number(i)};
+                       });
         t.commit();
     }
     const bool descending = sort.endsWith(QLatin1String("DESC"));

@@ -1,4 +1,5 @@
 // The report computed from a small ledger in a real database, and the document written from it.
+#include "core/errors.h"
 #include "core/paths.h"
 #include "data/ledger.h"
 #include "data/opzstat.h"
@@ -90,6 +91,7 @@ class TestOpzLedger : public QObject
 private Q_SLOTS:
     void dokumentIzKnjige();
     void kunskaKnjigaUEurima();
+    void neuspjeloRacunanjeCuvaStari();
 };
 
 void TestOpzLedger::dokumentIzKnjige()
@@ -170,6 +172,27 @@ void TestOpzLedger::kunskaKnjigaUEurima()
     QCOMPARE(opz::iznosXml(opz::uCente(r[0].iznos)), QStringLiteral("80.00"));
     QCOMPARE(opz::iznosXml(opz::uCente(*r[0].plIznos)), QStringLiteral("50.00"));
     QCOMPARE(opz::iznosXml(opz::uCente(r[0].neplIznos)), QStringLiteral("50.00"));
+}
+
+void TestOpzLedger::neuspjeloRacunanjeCuvaStari()
+{
+    // A store error in the middle of writing the rows leaves the previous report and its dates whole.
+    Baza b;
+    b.kupac(QStringLiteral("12345678903"), QStringLiteral("Kupac d.o.o."));
+    b.z("12345678903", "1/P1/1", "10.01.2014", "09.02.2014", 100, 25);
+    b.z("12345678903", "2/P1/1", "20.02.2014", "19.03.2014", 200, 50);
+    b.z("12345678903", "3/P1/1", "25.02.2014", "20.03.2014", 300, 75);
+    opz::PopuniOPZStat(*b.tdm, {d("31.03.2014"), d("30.04.2014")});
+    QCOMPARE(data::procitajOpzStat(b.db()).size(), 3);
+
+    QSqlQuery q(b.db());
+    QVERIFY(q.exec(QStringLiteral("CREATE TRIGGER odbij BEFORE INSERT ON OPZSTAT WHEN NEW.RBR >= 2 "
+                                  "BEGIN SELECT RAISE(ABORT, 'disk full'); END")));
+    QVERIFY_THROWS_EXCEPTION(TarvelError, opz::PopuniOPZStat(*b.tdm, {d("30.06.2014"), d("31.07.2014")}));
+    const QVector<data::OpzStatRed> poslije = data::procitajOpzStat(b.db());
+    QCOMPARE(poslije.size(), 3);
+    QCOMPARE(poslije[2].brojDok, QStringLiteral("3/P1/1"));
+    QCOMPARE(data::procitajOpzDatume(b.db()), std::pair(d("31.03.2014"), d("30.04.2014")));
 }
 
 QTEST_GUILESS_MAIN(TestOpzLedger)
