@@ -6,6 +6,7 @@
 #include "app/waitcursor.h"
 #include "core/clock.h"
 #include "core/format.h"
+#include "data/opci.h"
 #include "data/tdm.h"
 #include "receivables/ledgerui.h"
 
@@ -172,7 +173,8 @@ void TEIzvjestajForma::zapisi()
         Poruka::inform(this, QStringLiteral("Za izabrani mjesec nema naplata za prijavu."));
         return;
     }
-    const master::OpciPodaci tvrtka = receivables::ui::podaciTvrtke();
+    // The certificate's password is needed to sign.
+    const data::OpciPodaci tvrtka = data::procitajOpci(*data::TDM::instance(), data::Lozinke::S);
     IshodPisanja ishod;
     {
         app::WaitCursor wait;
