@@ -121,10 +121,7 @@ struct TableObject::Private
     static constexpr qint64 Unread = std::numeric_limits<qint64>::min();
     mutable QVector<qint64> keys;
     mutable int unread = 0; // how many
-    // The windows are sorted from what the filter's index range gives rather than read in the key's
-    // index order, which would walk every row outside the range first.
-    bool sortWindows = false;
-    SqlCondition keyWhere; // the filter of the reading the keys come from
+    SqlCondition keyWhere;  // the filter of the reading the keys come from
     int cur = -1;
     bool bof = true;
     bool eof = true;
@@ -308,23 +305,34 @@ struct TableObject::Private
         return keyOrder() ? sql : sql + orderBy;
     }
 
+    // Whether the store reads the filter's rows by walking an index in the key's order (or the table):
+    // then a window is the next rows of that walk. A filter read through an index range is read whole,
+    // once: every window would read the range again.
+    bool readsInKeyOrder(const SqlCondition& w) const
+    {
+        if (w.sql.isEmpty())
+            return true;
+        if (db->driverName() != QLatin1String("QSQLITE"))
+            return false;
+        for (const QVector<QVariant>& step :
+             readRows(*db, QStringLiteral("EXPLAIN QUERY PLAN ") + keySql(w), w.binds))
+            if (!step.value(3).toString().startsWith(QLatin1String("SCAN")))
+                return false;
+        return true;
+    }
+
     void readKeys()
     {
         const SqlCondition w = where(filter);
         keyWhere = w;
         unread = 0;
         clearCache();
-        if (keyOrder()) {
+        if (keyOrder() && readsInKeyOrder(w)) {
             QString count = QStringLiteral("SELECT count(*)") + from();
             if (!w.sql.isEmpty())
                 count += QStringLiteral(" WHERE ") + w.sql;
             const qint64 n = scalar(*db, count, w.binds).toLongLong();
             if (n >= WindowedFrom) {
-                sortWindows = false;
-                if (db->driverName() == QLatin1String("QSQLITE"))
-                    for (const QVector<QVariant>& step :
-                         readRows(*db, QStringLiteral("EXPLAIN QUERY PLAN ") + keySql(w), w.binds))
-                        sortWindows |= step.value(3).toString().startsWith(QLatin1String("SEARCH"));
                 keys = QVector<qint64>(int(n), Unread);
                 unread = int(n);
                 ensureKeys(0, KeyWindow);
@@ -372,9 +380,8 @@ struct TableObject::Private
         if (!parts.isEmpty())
             sql += QStringLiteral(" WHERE ") + parts.join(QStringLiteral(" AND "));
         const bool readAscending = ascending == fromLeft;
-        sql += QStringLiteral(" ORDER BY ") + (sortWindows ? QStringLiteral("+") : QString()) + key +
-               (readAscending ? QString() : QStringLiteral(" DESC")) + QStringLiteral(" LIMIT ") +
-               QString::number(end - first) + QStringLiteral(" OFFSET ") +
+        sql += QStringLiteral(" ORDER BY ") + key + (readAscending ? QString() : QStringLiteral(" DESC")) +
+               QStringLiteral(" LIMIT ") + QString::number(end - first) + QStringLiteral(" OFFSET ") +
                QString::number(fromLeft ? first - a : b - end);
         const QVector<qint64> read = readIntegers(*db, sql, binds);
         // Fewer than asked: rows were deleted meanwhile, their places read empty.
@@ -608,14 +615,13 @@ struct TableObject::Private
             if (!keyWhere.sql.isEmpty())
                 in += QLatin1Char('(') + keyWhere.sql + QStringLiteral(") AND ");
             const QVariantList binds = keyWhere.binds + QVariantList{key};
-            const QString keyTerm = (sortWindows ? QStringLiteral("+") : QString()) + keyColumn();
             if (scalar(*db,
                        QStringLiteral("SELECT count(*)") + from() + in + keyColumn() + QStringLiteral(" = ?"),
                        binds)
                     .toLongLong() == 0)
                 return -1;
             const qint64 at = scalar(*db,
-                                     QStringLiteral("SELECT count(*)") + from() + in + keyTerm +
+                                     QStringLiteral("SELECT count(*)") + from() + in + keyColumn() +
                                          (keyOrder() > 0 ? QStringLiteral(" < ?") : QStringLiteral(" > ?")),
                                      binds)
                                   .toLongLong();

@@ -919,7 +919,7 @@ void TestTableObject::longListReadsItsKeysInWindows_data()
     QTest::newRow("by key, newest first") << QStringLiteral("AUTOKEY DESC") << QString();
     QTest::newRow("by key, kind") << QStringLiteral("AUTOKEY") << QStringLiteral("VK");
     QTest::newRow("by key, newest first, kind") << QStringLiteral("AUTOKEY DESC") << QStringLiteral("VK");
-    // An index range the windows are sorted from.
+    // Read through an index range, whole.
     QTest::newRow("by key, OIB prefix") << QStringLiteral("AUTOKEY") << QStringLiteral("POR_BROJ");
     QTest::newRow("by key, newest first, OIB prefix")
         << QStringLiteral("AUTOKEY DESC") << QStringLiteral("POR_BROJ");
