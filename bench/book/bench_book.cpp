@@ -4,6 +4,7 @@
 // the same query run by the sqlite3 command line on the same file; exits with 1 when one is missed.
 #include "benchdb.h"
 #include "core/paths.h"
+#include "data/checkbaze.h"
 #include "data/schema.h"
 #include "data/store.h"
 #include "data/tdm.h"
@@ -53,6 +54,18 @@ int main(int argc, char** argv)
         bench::generateBenchDatabase(dm.connection(), sizes);
     else
         std::printf("using the %d invoices in %s\n", sizes.invoices, qPrintable(Paths::databaseFile()));
+    {
+        // As the program's start does: a file of an older build gains this build's indexes first.
+        QElapsedTimer c;
+        c.start();
+        const CheckResult check = dm.checkDatabase(CheckDepth::Quick);
+        std::printf("start-up check: %.1f s, rebuilt: %s\n", c.nsecsElapsed() / 1e9,
+                    qPrintable(check.rebuilt.join(QStringLiteral(", "))));
+        if (!check.ok()) {
+            std::printf("%s\n", qPrintable(check.message()));
+            return 2;
+        }
+    }
     dm.readSharedValues();
     dm.OpcaTable->close();
     invoicing::EntryServices::current().idleWatcher = [](bool) {};

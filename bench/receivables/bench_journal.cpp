@@ -23,6 +23,7 @@
 #include <QSettings>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -233,19 +234,32 @@ int main(int argc, char** argv)
             }
         }
 
-        t.restart();
-        const auto items = PopuniOtvorene(db, graniceOtvorenih({}, Clock::today()));
-        const double openItemsMs = t.nsecsElapsed() / 1e6;
-        QProcess sqlite;
-        t.restart();
-        sqlite.start(QStringLiteral("sqlite3"), {Paths::databaseFile(), QString::fromLatin1(AggregateSql)});
-        sqlite.waitForFinished(-1);
-        const double aggregateMs = t.nsecsElapsed() / 1e6;
-        const qsizetype aggregateRows = sqlite.readAllStandardOutput().count('\n');
-        std::printf("open items of all customers into OTVORENE: %.0f ms (%lld open of %lld charges)\n",
-                    openItemsMs, qlonglong(items.size()), qlonglong(aggregateRows));
-        std::printf("one equivalent SQL aggregate by the sqlite3 command line:  %.0f ms\n", aggregateMs);
-        ok &= sqlite.exitCode() == 0;
+        // Side by side: the two runs alternate, three times each, and the medians are compared, so a
+        // change in the machine's load meets both.
+        std::vector<double> ours, theirs;
+        qsizetype openRows = 0, aggregateRows = 0;
+        for (int round = 0; round < 3; ++round) {
+            t.restart();
+            openRows = PopuniOtvorene(db, graniceOtvorenih({}, Clock::today())).size();
+            ours.push_back(t.nsecsElapsed() / 1e6);
+            QProcess sqlite;
+            t.restart();
+            sqlite.start(QStringLiteral("sqlite3"),
+                         {Paths::databaseFile(), QString::fromLatin1(AggregateSql)});
+            sqlite.waitForFinished(-1);
+            theirs.push_back(t.nsecsElapsed() / 1e6);
+            aggregateRows = sqlite.readAllStandardOutput().count('\n');
+            ok &= sqlite.exitCode() == 0;
+        }
+        std::sort(ours.begin(), ours.end());
+        std::sort(theirs.begin(), theirs.end());
+        const double openItemsMs = ours[1], aggregateMs = theirs[1];
+        std::printf("open items of all customers into OTVORENE: %.0f ms median of 3 (%.0f-%.0f; %lld open of "
+                    "%lld charges)\n",
+                    openItemsMs, ours.front(), ours.back(), qlonglong(openRows), qlonglong(aggregateRows));
+        std::printf(
+            "one equivalent SQL aggregate by the sqlite3 command line: %.0f ms median of 3 (%.0f-%.0f)\n",
+            aggregateMs, theirs.front(), theirs.back());
         ok &= report("open items / SQL aggregate", openItemsMs / aggregateMs, 3, "x");
 
         // Memory as the rows grow: a fifth of the ledger, then all of it; the peak must not follow.

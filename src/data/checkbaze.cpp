@@ -13,6 +13,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <atomic>
+#include <future>
 #include <sqlite3.h>
 
 namespace tarvel::data {
@@ -172,10 +173,43 @@ QStringList integrityProblems(const QString& file, CheckDepth depth)
     return problems;
 }
 
-bool CheckBaze::checkIntegrity(CheckResult& result)
+namespace {
+
+// The integrity check's rows on a read-only connection of its own (run beside the copy); a busy file
+// raises TarvelError as on the main connection.
+QStringList integrityRowsOf(const QString& file, CheckDepth depth)
+{
+    static std::atomic<int> counter{0};
+    const QString name = QStringLiteral("tarvel_check_%1").arg(++counter);
+    QStringList rows;
+    std::exception_ptr failure;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(file);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=2000"));
+        if (!db.open()) {
+            rows << db.lastError().text();
+        } else {
+            try {
+                rows = integrityRows(db, depth);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    if (failure)
+        std::rethrow_exception(failure);
+    return rows;
+}
+
+} // namespace
+
+bool CheckBaze::checkIntegrity(CheckResult& result, std::future<QStringList>* beside)
 {
     try {
-        result.damage = integrityRows(m_db, m_depth);
+        result.damage = beside ? beside->get() : integrityRows(m_db, m_depth);
     } catch (const TarvelError& e) {
         // Busy is no damage: the check stops like at any table another workstation holds.
         if (e.kind() == ErrorKind::TableBusy || e.kind() == ErrorKind::RecordLocked) {
@@ -191,9 +225,31 @@ bool CheckBaze::checkIntegrity(CheckResult& result)
 CheckResult CheckBaze::run()
 {
     CheckResult result;
+    const QString backup = Paths::backupFile();
+    const QString fresh = backup + QStringLiteral(".nova");
+
+    // The quick check reads the file on a connection of its own while this one copies it, so the two
+    // readings overlap; the copy of a file that fails the check is thrown away unused. A file this
+    // connection is still writing (or one only in memory) is checked here first, as it stands.
+    const QString file = m_db.databaseName();
+    const bool overlap = m_depth == CheckDepth::Quick && !inTransaction(m_db) && !file.isEmpty() &&
+                         file != QLatin1String(":memory:") && QFileInfo(file).isFile();
+    std::future<QStringList> integrity;
+    QString copyError;
+    bool copied = false;
+    if (overlap) {
+        integrity =
+            std::async(std::launch::async, [file, depth = m_depth] { return integrityRowsOf(file, depth); });
+        QDir().mkpath(QFileInfo(backup).absolutePath());
+        const QFileInfo old(backup);
+        if (!(old.exists() && !old.isFile()) && !(QFileInfo::exists(fresh) && !QFile::remove(fresh)))
+            copied = data::run(m_db, QStringLiteral("VACUUM INTO ?"), {fresh}, &copyError);
+    }
 
     // A damaged file is not touched, and the backup of the last good check stays as it is.
-    if (!checkIntegrity(result)) {
+    if (!checkIntegrity(result, overlap ? &integrity : nullptr)) {
+        if (copied)
+            QFile::remove(fresh);
         result.error = result.damaged ? result.message() : result.error;
         report(0, 0,
                result.damaged ? QStringLiteral("Baza podataka je oštećena")
@@ -202,17 +258,15 @@ CheckResult CheckBaze::run()
     }
 
     // The copy is the only other place the rows live while a table is rebuilt: without it, stop.
-    const QString backup = Paths::backupFile();
-    const QString fresh = backup + QStringLiteral(".nova");
     QDir().mkpath(QFileInfo(backup).absolutePath());
     const QFileInfo old(backup);
-    if ((old.exists() && !old.isFile()) || (QFileInfo::exists(fresh) && !QFile::remove(fresh))) {
+    if (!copied && ((old.exists() && !old.isFile()) || (QFileInfo::exists(fresh) && !QFile::remove(fresh)))) {
         result.error = QStringLiteral("Sigurnosna kopija %1 ne može se zamijeniti.").arg(backup);
         report(0, 0, result.error);
         return result;
     }
-    QString err;
-    if (!data::run(m_db, QStringLiteral("VACUUM INTO ?"), {fresh}, &err)) {
+    QString err = copyError;
+    if (!copied && (overlap || !data::run(m_db, QStringLiteral("VACUUM INTO ?"), {fresh}, &err))) {
         QFile::remove(fresh);
         result.error = QStringLiteral("Sigurnosna kopija %1 nije napravljena: %2").arg(backup, err);
         report(0, 0, result.error);

@@ -5,6 +5,7 @@
 #include <QSqlDatabase>
 #include <QStringList>
 #include <functional>
+#include <future>
 
 namespace tarvel::data {
 
@@ -51,7 +52,8 @@ public:
 
 private:
     void report(int position, int maximum, const QString& status);
-    bool checkIntegrity(CheckResult& result);
+    // `beside`: the check's rows from a connection of its own, instead of reading them here.
+    bool checkIntegrity(CheckResult& result, std::future<QStringList>* beside = nullptr);
     bool rebuildTable(const TableDef& t, bool hasSequence, CheckResult& result);
     void makeUniqueIndexes(CheckResult& result);
     QSqlDatabase& m_db;

@@ -305,13 +305,29 @@ struct TableObject::Private
         return keyOrder() ? sql : sql + orderBy;
     }
 
+    // Whether the store reads the filter's rows by walking an index in the key's order (or the table):
+    // then a window is the next rows of that walk. A filter read through an index range is read whole,
+    // once: every window would read the range again.
+    bool readsInKeyOrder(const SqlCondition& w) const
+    {
+        if (w.sql.isEmpty())
+            return true;
+        if (db->driverName() != QLatin1String("QSQLITE"))
+            return false;
+        for (const QVector<QVariant>& step :
+             readRows(*db, QStringLiteral("EXPLAIN QUERY PLAN ") + keySql(w), w.binds))
+            if (!step.value(3).toString().startsWith(QLatin1String("SCAN")))
+                return false;
+        return true;
+    }
+
     void readKeys()
     {
         const SqlCondition w = where(filter);
         keyWhere = w;
         unread = 0;
         clearCache();
-        if (keyOrder()) {
+        if (keyOrder() && readsInKeyOrder(w)) {
             QString count = QStringLiteral("SELECT count(*)") + from();
             if (!w.sql.isEmpty())
                 count += QStringLiteral(" WHERE ") + w.sql;

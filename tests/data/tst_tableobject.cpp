@@ -914,11 +914,15 @@ void TestTableObject::largeTableReadsRowsOnDemand()
 void TestTableObject::longListReadsItsKeysInWindows_data()
 {
     QTest::addColumn<QString>("sort");
-    QTest::addColumn<bool>("filtered"); // every third row (VK 'N'), else every row
-    QTest::newRow("by key") << QStringLiteral("AUTOKEY") << false;
-    QTest::newRow("by key, newest first") << QStringLiteral("AUTOKEY DESC") << false;
-    QTest::newRow("by key, filtered") << QStringLiteral("AUTOKEY") << true;
-    QTest::newRow("by key, newest first, filtered") << QStringLiteral("AUTOKEY DESC") << true;
+    QTest::addColumn<QString>("filter"); // a condition that keeps every third row, else every row
+    QTest::newRow("by key") << QStringLiteral("AUTOKEY") << QString();
+    QTest::newRow("by key, newest first") << QStringLiteral("AUTOKEY DESC") << QString();
+    QTest::newRow("by key, kind") << QStringLiteral("AUTOKEY") << QStringLiteral("VK");
+    QTest::newRow("by key, newest first, kind") << QStringLiteral("AUTOKEY DESC") << QStringLiteral("VK");
+    // Read through an index range, whole.
+    QTest::newRow("by key, OIB prefix") << QStringLiteral("AUTOKEY") << QStringLiteral("POR_BROJ");
+    QTest::newRow("by key, newest first, OIB prefix")
+        << QStringLiteral("AUTOKEY DESC") << QStringLiteral("POR_BROJ");
 }
 
 // A list of more rows than one reading takes at once: every row, wherever it is asked for first, is
@@ -927,22 +931,28 @@ void TestTableObject::longListReadsItsKeysInWindows_data()
 void TestTableObject::longListReadsItsKeysInWindows()
 {
     QFETCH(QString, sort);
-    QFETCH(bool, filtered);
+    QFETCH(QString, filter);
+    const bool filtered = !filter.isEmpty();
     Fixture f;
     QSqlDatabase& db = f.tdm.connection();
     const int rows = 160000;
     {
         Transaction t(db);
-        execForEachRow(db, QStringLiteral("INSERT INTO PROMETNA (VK, BROJ_DOK) VALUES (?, ?)"), rows,
-                       [](qsizetype i, QVariantList& v) {
-                           v = {i % 3 == 0 ? QStringLiteral("N") : QStringLiteral("Z"), QString::number(i)};
+        execForEachRow(db, QStringLiteral("INSERT INTO PROMETNA (VK, POR_BROJ, BROJ_DOK) VALUES (?, ?, ?)"),
+                       rows, [](qsizetype i, QVariantList& v) {
+                           const bool third = i % 3 == 0;
+                           v = {third ? QStringLiteral("N") : QStringLiteral("Z"),
+                                QString::number(third ? 10000000000 + i : 20000000000 + i),
+                                QString::number(i)};
                        });
         t.commit();
     }
     const bool descending = sort.endsWith(QLatin1String("DESC"));
-    Filter filter;
-    if (filtered)
-        filter.add(cond("VK", Condition::Op::Eq, QStringLiteral("N")));
+    Filter kept;
+    if (filter == QLatin1String("VK"))
+        kept.add(cond("VK", Condition::Op::Eq, QStringLiteral("N")));
+    else if (filtered)
+        kept.add(cond("POR_BROJ", Condition::Op::BeginsWith, QStringLiteral("1")));
     // What a full reading gives: the documents in the list's order.
     QVector<int> expected;
     for (int i = 0; i < rows; ++i)
@@ -955,8 +965,10 @@ void TestTableObject::longListReadsItsKeysInWindows()
 
     TableObject* p = f.tdm.PrometnaTable;
     p->setSort(sort);
-    p->setFilter(filter);
+    p->setFilter(kept);
     p->open();
+    if (filter == QLatin1String("POR_BROJ"))
+        QVERIFY2(p->queryPlan().startsWith(QLatin1String("SEARCH")), qPrintable(p->queryPlan()));
     QCOMPARE(p->recordCount(), n);
     for (int row : {n - 1, 0, n / 2, n / 2 - 1, n / 2 + 700, n / 3, n - 600, 5000, n - 2})
         QCOMPARE(doc(p, row), expected[row]);
