@@ -13,6 +13,7 @@
 #include "invoicing/ispisracuna.h"
 
 #include <QDir>
+#include <cmath>
 
 namespace tarvel::invoicing {
 
@@ -113,6 +114,42 @@ void oznaciPoslan(data::TDM& dm, bool poslan)
         throw TarvelError(ErrorKind::Other, QStringLiteral("Račun nije e-račun."));
     fiskal->edit();
     fiskal->setValue(QStringLiteral("ERACUN"), QString::fromLatin1(poslan ? ERacunPoslan : ERacunZapisan));
+    fiskal->post();
+}
+
+bool stornoBezOznake(const QVariantMap& fiskal)
+{
+    const QVariant od = fiskal.value(QStringLiteral("STORNO_OD"));
+    return (od.isNull() || od.toLongLong() <= 0) &&
+           tekst(fiskal, "NAZIV").startsWith(QLatin1String("Storno - ")) &&
+           fiskal.value(QStringLiteral("UKIZNOS")).toDouble() < 0;
+}
+
+QList<StorniraniKandidat> kandidatiStorna(data::TDM& dm, const QVariantMap& fiskal)
+{
+    const qint64 kljuc = fiskal.value(QStringLiteral("AUTOKEY")).toLongLong();
+    const qint64 iznos = std::llround(-fiskal.value(QStringLiteral("UKIZNOS")).toDouble() * 100);
+    data::TableObject t(&dm.connection(), QStringLiteral("FISKAL"));
+    data::Filter f;
+    f.add({QStringLiteral("OIB_KUP"), data::Condition::Op::Eq, tekst(fiskal, "OIB_KUP")});
+    f.add({QStringLiteral("AUTOKEY"), data::Condition::Op::Lt, double(kljuc)});
+    t.setFilter(f);
+    t.setSort(QStringLiteral("AUTOKEY DESC"));
+    t.open();
+    QList<StorniraniKandidat> out;
+    for (t.first(); !t.eof(); t.next())
+        if (std::llround(t.asDouble(QStringLiteral("UKIZNOS")) * 100) == iznos)
+            out.append({t.currentKey(), t.asString(QStringLiteral("BR_RAC")).trimmed(),
+                        dateOfDatVr(t.asString(QStringLiteral("DAT_VR")))});
+    t.close();
+    return out;
+}
+
+void oznaciStornirani(data::TDM& dm, qint64 autokey)
+{
+    data::TableObject* fiskal = dm.FiskalTable;
+    fiskal->edit();
+    fiskal->setValue(QStringLiteral("STORNO_OD"), double(autokey));
     fiskal->post();
 }
 

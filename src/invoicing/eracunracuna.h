@@ -2,6 +2,8 @@
 
 #include "eracun/eracun.h"
 
+#include <QDate>
+#include <QList>
 #include <QString>
 #include <QVariantMap>
 #include <optional>
@@ -43,5 +45,20 @@ QString posaljiERacun(data::TDM& dm);
 
 // The current FISKAL row's e-invoice marked as handed to the intermediary (or back as only written).
 void oznaciPoslan(data::TDM& dm, bool poslan);
+
+// A cancellation stored before cancellations named what they cancel: "Storno - " before the name, a
+// negative total, no STORNO_OD. Its credit note needs the cancelled invoice, which the user picks.
+bool stornoBezOznake(const QVariantMap& fiskal);
+struct StorniraniKandidat
+{
+    qint64 autokey = -1;
+    QString brRac;
+    QDate datum;
+};
+// The invoices such a cancellation may cancel: the same customer's earlier invoices whose total is the
+// cancellation's with the other sign, the latest first.
+QList<StorniraniKandidat> kandidatiStorna(data::TDM& dm, const QVariantMap& fiskal);
+// The current FISKAL row names the invoice it cancels.
+void oznaciStornirani(data::TDM& dm, qint64 autokey);
 
 } // namespace tarvel::invoicing

@@ -6,6 +6,7 @@
 #include "app/guarded.h"
 #include "app/poruka.h"
 #include "core/clock.h"
+#include "core/format.h"
 #include "data/lookups.h"
 #include "data/opci.h"
 #include "data/store.h"
@@ -620,6 +621,24 @@ void TFormaRacuna::posaljiERacun()
     if (!hasCurrent())
         return;
     const QString brRac = m_fiskal->asString(QStringLiteral("BR_RAC")).trimmed();
+    const QVariantMap red = rowValues(*m_fiskal);
+    if (stornoBezOznake(red)) {
+        // an older cancellation: its credit note names the cancelled invoice, which the user confirms
+        bool izabran = false;
+        for (const StorniraniKandidat& k : kandidatiStorna(*m_dm, red))
+            if (app::Poruka::ask(this, QStringLiteral("Stornira li račun broj %1 račun broj %2 od %3 ?")
+                                           .arg(brRac, k.brRac, fmt::date(k.datum)))) {
+                oznaciStornirani(*m_dm, k.autokey);
+                izabran = true;
+                break;
+            }
+        if (!izabran) {
+            app::Poruka::inform(this, QStringLiteral("Nije izabran račun koji stornira račun broj %1, pa se "
+                                                     "e-račun (odobrenje) ne može napisati.")
+                                          .arg(brRac));
+            return;
+        }
+    }
     QString put;
     {
         app::WaitCursor wait;

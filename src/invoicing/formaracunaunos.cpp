@@ -740,6 +740,9 @@ TFormaRacunaUnosKup::TFormaRacunaUnosKup(EntryMarks& marks, QWidget* parent)
 
     for (int n = 0; n < LineCount; ++n) {
         connect(m_lines[n].choose, &QToolButton::clicked, this, [this, n] { chooseArticle(n + 1); });
+        // F9, Esc and Enter work in the e-invoice fields as in every other field
+        for (QWidget* w : {m_lines[n].kpd, m_lines[n].vatCategory, m_lines[n].reason})
+            watch(w);
     }
     // Line 5 takes price x quantity at every change of its base.
     connect(m_lines[4].base, &QLineEdit::textChanged, this, [this] {

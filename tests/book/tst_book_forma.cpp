@@ -653,6 +653,70 @@ private Q_SLOTS:
         QVERIFY(xml.contains("<cbc:InvoicedQuantity unitCode=\"HUR\">3</cbc:InvoicedQuantity>"));
     }
 
+    // A cancellation stored before cancellations named what they cancel: "Pošalji e-račun" asks which
+    // invoice it cancels among the customer's earlier ones with the same total, and writes the credit
+    // note only once one is confirmed.
+    void olderCancellationAsksWhatItCancels_data()
+    {
+        QTest::addColumn<QList<bool>>("answers");
+        QTest::addColumn<QString>("cancelled"); // empty: none chosen
+        QTest::newRow("the later one") << QList<bool>{true} << "6/POSL1/3 2026";
+        QTest::newRow("the earlier one") << QList<bool>{false, true} << "4/POSL1/3 2026";
+        QTest::newRow("none") << QList<bool>{false, false} << "";
+    }
+    void olderCancellationAsksWhatItCancels()
+    {
+        QFETCH(QList<bool>, answers);
+        QFETCH(QString, cancelled);
+        fx->exec("UPDATE KUPCI SET ERACUN = 'D'");
+        const QString transfer = QStringLiteral("T - Transakcijski račun - IBAN");
+        QVariantMap inv = BookFixture::sampleInvoice("4/POSL1/3 2026");
+        inv["NAC_PLAC"] = transfer;
+        fx->addInvoice(inv);
+        inv["BR_RAC"] = QStringLiteral("5/POSL1/3 2026");
+        inv["UKIZNOS"] = 250.0; // another total: not offered
+        fx->addInvoice(inv);
+        inv["BR_RAC"] = QStringLiteral("6/POSL1/3 2026");
+        inv["UKIZNOS"] = 125.0;
+        inv["DAT_VR"] = QStringLiteral("03.12.2026T09:00:00");
+        fx->addInvoice(inv);
+        QVariantMap storno = BookFixture::sampleInvoice("7/POSL1/3 2026");
+        storno["NAC_PLAC"] = transfer;
+        storno["NAZIV"] = QStringLiteral("Storno - Kupac d.o.o.");
+        storno["DAT_VR"] = QStringLiteral("05.12.2026T11:00:00");
+        for (const char* c :
+             {"OSNOVICA", "PDV", "IZNOS", "UKOSNOV", "UKPDV", "UKIZNOS", "UKOSNOV1", "UKPDV1"})
+            storno[c] = -storno[c].toDouble();
+        fx->addInvoice(storno);
+
+        Poruka::Script script(answers + QList<bool>{true});
+        auto book = openBook();
+        QCOMPARE(col("BR_RAC"), QStringLiteral("7/POSL1/3 2026"));
+        QTest::keyClick(book.get(), Qt::Key_F8);
+        QStringList asked{"Stornira li račun broj 7/POSL1/3 2026 račun broj 6/POSL1/3 2026 od 03.12.2026 ?",
+                          "Stornira li račun broj 7/POSL1/3 2026 račun broj 4/POSL1/3 2026 od 01.12.2026 ?"};
+        const QString file = Paths::file("eracun/7-POSL1-3-2026.xml");
+        if (cancelled.isEmpty()) {
+            QCOMPARE(script.texts(),
+                     asked << "Nije izabran račun koji stornira račun broj 7/POSL1/3 2026, pa se "
+                              "e-račun (odobrenje) ne može napisati.");
+            QVERIFY(!QFile::exists(file));
+            QVERIFY(fx->scalar("SELECT STORNO_OD FROM FISKAL WHERE BR_RAC = '7/POSL1/3 2026'").isNull());
+            return;
+        }
+        QCOMPARE(script.texts().mid(0, answers.size()), asked.mid(0, answers.size()));
+        QCOMPARE(fx->scalar("SELECT b.BR_RAC FROM FISKAL s JOIN FISKAL b ON b.AUTOKEY = s.STORNO_OD "
+                            "WHERE s.BR_RAC = '7/POSL1/3 2026'")
+                     .toString(),
+                 cancelled);
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray xml = f.readAll();
+        QCOMPARE(eracuntest::xpath(xml, "local-name(/*)"), QStringLiteral("CreditNote"));
+        QCOMPARE(eracuntest::xpath(xml, "/*/cac:BillingReference/cac:InvoiceDocumentReference/cbc:ID"),
+                 cancelled.section(' ', 0, 0));
+    }
+
     void emailNothingForReceiptPrinter()
     {
         fx->setOpci("ISPIS", "40");

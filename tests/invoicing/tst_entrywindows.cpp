@@ -524,6 +524,11 @@ void TestEntryWindows::priceListItemOnLine2ThenQuantity3()
     QCOMPARE(edit(w, "osnovica1")->text(), QStringLiteral("16,00"));
     QCOMPARE(edit(w, "pdv1")->text(), QStringLiteral("4,00"));
     QCOMPARE(focused(), edit(w, "cijena1")); // a price of 0 is to be typed
+    // the line's e-invoice fields are the user's to change
+    typeInto(edit(w, "kpd1"), QStringLiteral("43.21.00"));
+    typeInto(edit(w, "kat1"), QStringLiteral("ae"));
+    QCOMPARE(edit(w, "kat1")->text(), QStringLiteral("AE"));
+    typeInto(edit(w, "razlog1"), QStringLiteral("Prijenos porezne obveze"));
 
     QTest::keyClick(focused(), Qt::Key_F9);
     QVERIFY(!w.isVisible());
@@ -531,6 +536,8 @@ void TestEntryWindows::priceListItemOnLine2ThenQuantity3()
     QCOMPARE(fx.scalar("SELECT cijena2 FROM FISKAL").toDouble(), 100.0);
     QCOMPARE(fx.scalar("SELECT JMJ2 FROM FISKAL").toString(), QStringLiteral("kom"));
     QCOMPARE(fx.scalar("SELECT KPD2 FROM FISKAL").toString(), QStringLiteral("33.12.11"));
+    QCOMPARE(fx.scalar("SELECT KPD || '/' || PDV_KAT || '/' || PDV_RAZLOG FROM FISKAL").toString(),
+             QStringLiteral("43.21.00/AE/Prijenos porezne obveze"));
     QCOMPARE(fx.scalar("SELECT OSNOVICA2 FROM FISKAL").toDouble(), 300.0);
     QCOMPARE(fx.scalar("SELECT UKIZNOS FROM FISKAL").toDouble(), 395.0);
     QCOMPARE(fx.scalar("SELECT OIB_KUP FROM FISKAL").toString(),
