@@ -140,7 +140,8 @@ PregledNaplata pregledNaplata(QSqlDatabase& db, const QDate& mjesec, const QStri
         const bool uMjesecu = r.datDokum >= p.mjesec;
         if (upareno[size_t(i)] && r.prijava < 0)
             continue;
-        if (r.prijava >= 0 && !uMjesecu)
+        // A reported payment dated earlier shows in the month whose report carried it.
+        if (r.prijava >= 0 && !uMjesecu && r.prijavaMjesec != mjesecTekst(p.mjesec))
             continue;
         if (centi(r.duguje) <= 0 && r.prijava < 0 && !uMjesecu)
             continue;
