@@ -105,21 +105,14 @@ QVector<PrijavaSaStanjem> otvorenePrijave(QSqlDatabase& db)
 
 void upisiPrijave(QSqlDatabase& db, const QVector<PrijavljenaNaplata>& rows)
 {
-    QSqlQuery ins(db);
-    if (!ins.prepare(QStringLiteral(
-            "INSERT INTO EIZVJ (KEYPROM, POR_BROJ, BROJ_DOK, DATOTEKA, MJESEC, DATSAT, BROJ_RAC, DAT_IZD,"
-            " OIB_IZD, OIB_KUP, DAT_NAPL, IZNOS, NACIN) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")))
-        raiseStoreError(ins.lastError());
-    for (const PrijavljenaNaplata& p : rows) {
-        const QVariantList values{
-            p.keyProm,           p.porBroj, p.brojDok, p.datoteka,           p.mjesec, p.datSat, p.brojRacuna,
-            dateValue(p.datIzd), p.oibIzd,  p.oibKup,  dateValue(p.datNapl), p.iznos,  p.nacin};
-        for (int i = 0; i < values.size(); ++i)
-            ins.bindValue(i, values[i]);
-        if (!ins.exec())
-            raiseStoreError(ins.lastError(), QStringLiteral("EIZVJ"));
-    }
-    ins.finish();
+    const QString sql = QStringLiteral(
+        "INSERT INTO EIZVJ (KEYPROM, POR_BROJ, BROJ_DOK, DATOTEKA, MJESEC, DATSAT, BROJ_RAC, DAT_IZD,"
+        " OIB_IZD, OIB_KUP, DAT_NAPL, IZNOS, NACIN) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    for (const PrijavljenaNaplata& p : rows)
+        execSql(db, sql,
+                {p.keyProm, p.porBroj, p.brojDok, p.datoteka, p.mjesec, p.datSat, p.brojRacuna,
+                 dateValue(p.datIzd), p.oibIzd, p.oibKup, dateValue(p.datNapl), p.iznos, p.nacin})
+            .finish();
 }
 
 bool oznaciIspravljeno(QSqlDatabase& db, qint64 autokey, const QDate& dan)
