@@ -34,7 +34,7 @@ QVector<NaplataERacuna> naplateERacuna(QSqlDatabase& db, const QDate& od, const 
     // The document's first charge that an invoice wrote names the invoice.
     const QString sql = QStringLiteral(
         "SELECT p.AUTOKEY, p.POR_BROJ, p.BROJ_DOK, p.DAT_DOKUM, p.DAT_KNJIZ, p.DUGUJE, p.NAC_NAPL,"
-        " f.AUTOKEY, f.BR_RAC, f.DATUM, f.DAT_VR, f.OIB_KUP, r.AUTOKEY"
+        " f.AUTOKEY, f.BR_RAC, f.DATUM, f.DAT_VR, f.OIB_KUP, r.AUTOKEY, r.MJESEC"
         " FROM PROMETNA p"
         " JOIN FISKAL f ON f.AUTOKEY = (SELECT z.KEYFISKAL FROM PROMETNA z WHERE z.POR_BROJ = p.POR_BROJ"
         "   AND z.BROJ_DOK = p.BROJ_DOK AND z.VK = 'Z' AND z.KEYFISKAL IS NOT NULL ORDER BY z.AUTOKEY LIMIT "
@@ -59,6 +59,7 @@ QVector<NaplataERacuna> naplateERacuna(QSqlDatabase& db, const QDate& od, const 
             n.datum = QDate::fromString(text(r[10]).left(10), QStringLiteral("dd.MM.yyyy"));
         n.oibKup = text(r[11]).trimmed();
         n.prijava = key(r[12]);
+        n.prijavaMjesec = text(r[13]);
         out.append(n);
     });
     return out;
@@ -104,21 +105,14 @@ QVector<PrijavaSaStanjem> otvorenePrijave(QSqlDatabase& db)
 
 void upisiPrijave(QSqlDatabase& db, const QVector<PrijavljenaNaplata>& rows)
 {
-    QSqlQuery ins(db);
-    if (!ins.prepare(QStringLiteral(
-            "INSERT INTO EIZVJ (KEYPROM, POR_BROJ, BROJ_DOK, DATOTEKA, MJESEC, DATSAT, BROJ_RAC, DAT_IZD,"
-            " OIB_IZD, OIB_KUP, DAT_NAPL, IZNOS, NACIN) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")))
-        raiseStoreError(ins.lastError());
-    for (const PrijavljenaNaplata& p : rows) {
-        const QVariantList values{
-            p.keyProm,           p.porBroj, p.brojDok, p.datoteka,           p.mjesec, p.datSat, p.brojRacuna,
-            dateValue(p.datIzd), p.oibIzd,  p.oibKup,  dateValue(p.datNapl), p.iznos,  p.nacin};
-        for (int i = 0; i < values.size(); ++i)
-            ins.bindValue(i, values[i]);
-        if (!ins.exec())
-            raiseStoreError(ins.lastError(), QStringLiteral("EIZVJ"));
-    }
-    ins.finish();
+    const QString sql = QStringLiteral(
+        "INSERT INTO EIZVJ (KEYPROM, POR_BROJ, BROJ_DOK, DATOTEKA, MJESEC, DATSAT, BROJ_RAC, DAT_IZD,"
+        " OIB_IZD, OIB_KUP, DAT_NAPL, IZNOS, NACIN) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    for (const PrijavljenaNaplata& p : rows)
+        execSql(db, sql,
+                {p.keyProm, p.porBroj, p.brojDok, p.datoteka, p.mjesec, p.datSat, p.brojRacuna,
+                 dateValue(p.datIzd), p.oibIzd, p.oibKup, dateValue(p.datNapl), p.iznos, p.nacin})
+            .finish();
 }
 
 bool oznaciIspravljeno(QSqlDatabase& db, qint64 autokey, const QDate& dan)

@@ -25,7 +25,8 @@ struct NaplataERacuna
     QString brRac; // the invoice's stored number
     QDate datum;   // its issue date (DATUM, else the date of DAT_VR)
     QString oibKup;
-    qint64 prijava = -1; // its EIZVJ row, -1 while not reported
+    qint64 prijava = -1;   // its EIZVJ row, -1 while not reported
+    QString prijavaMjesec; // the month of the report that carried it, "2026-02"
 };
 // The payments dated from `od` to `do_` (both inclusive), in the order of their dates and keys.
 QVector<NaplataERacuna> naplateERacuna(QSqlDatabase& db, const QDate& od, const QDate& do_);

@@ -102,6 +102,8 @@ QString greskaNaplate(const Naplata& n)
         return racun + QStringLiteral(": broj računa nije ispravan za eRačun.");
     if (!n.datumIzdavanja.isValid() || n.datumIzdavanja < PrviDan || n.datumIzdavanja > ZadnjiDan)
         return racun + QStringLiteral(": datum računa mora biti od 01.01.2026. nadalje.");
+    if (n.oibIzdavatelja.trimmed().isEmpty())
+        return racun + QStringLiteral(": OIB tvrtke nije upisan u Općim podacima.");
     if (!isValidOib(n.oibIzdavatelja))
         return racun + QStringLiteral(": OIB tvrtke (%1) nije ispravan; ispravite ga u Općim podacima.")
                            .arg(n.oibIzdavatelja);

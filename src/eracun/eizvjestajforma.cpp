@@ -159,7 +159,7 @@ void TEIzvjestajForma::osvjezi()
     m_pregled = pregledNaplata(data::TDM::instance()->connection(), m_mjesec->date(), m_oibTvrtke);
     m_naplateModel->setRows(m_pregled.stavke);
     m_ispravciModel->setRows(m_pregled.zaIspravak);
-    m_zbroj->setText(QStringLiteral("Za prijavu: %1 naplata, ukupno %2 EUR")
+    m_zbroj->setText(QStringLiteral("Broj naplata za prijavu: %1, ukupno %2 EUR")
                          .arg(m_pregled.brojZaPrijavu())
                          .arg(fmt::number(double(m_pregled.centiZaPrijavu()) / 100.0, Iznos)));
     m_mapa->setText(QStringLiteral("Mapa izvješća: ") + QDir::toNativeSeparators(mapaIzvjesca()));
@@ -185,13 +185,12 @@ void TEIzvjestajForma::zapisi()
     QStringList imena;
     for (const QString& f : ishod.datoteke)
         imena << QFileInfo(f).fileName();
-    QString tekst = QStringLiteral("Zapisano je %1 naplata u %2 datoteka u mapi\n%3:\n%4\n\nUčitajte ih u "
-                                   "sustav eIzvještavanja Porezne uprave do 20. u mjesecu.")
+    QString tekst = QStringLiteral("Zapisane su naplate (%1) u mapu\n%2:\n%3\n\nUčitajte datoteke u sustav "
+                                   "eIzvještavanja Porezne uprave do 20. u mjesecu.")
                         .arg(ishod.naplata)
-                        .arg(ishod.datoteke.size())
                         .arg(QDir::toNativeSeparators(mapaIzvjesca()), imena.join(QLatin1Char('\n')));
     if (ishod.neispravnih > 0)
-        tekst += QStringLiteral("\n\n%1 naplata nije moguće prijaviti (razlog je u stupcu \"Stanje\").")
+        tekst += QStringLiteral("\n\nNaplate koje nije moguće prijaviti: %1 (razlog je u stupcu \"Stanje\").")
                      .arg(ishod.neispravnih);
     Poruka::inform(this, tekst);
 }

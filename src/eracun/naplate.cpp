@@ -5,6 +5,7 @@
 #include "core/format.h"
 #include "core/paths.h"
 #include "data/tdm.h"
+#include "eracun/brojeracuna.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -37,12 +38,6 @@ const QRegularExpression& imeNedovrsenog()
 {
     static const QRegularExpression re(QStringLiteral("^naplate-\\d{4}-\\d{2}-\\d{3,}\\.xml\\..+$"));
     return re;
-}
-
-// The number an e-invoice carries: the stored one without the business year after the blank.
-QString brojBezGodine(const QString& stored)
-{
-    return stored.trimmed().section(QLatin1Char(' '), 0, 0);
 }
 
 QString oibBezPrefiksa(const QString& oib)
@@ -140,7 +135,8 @@ PregledNaplata pregledNaplata(QSqlDatabase& db, const QDate& mjesec, const QStri
         const bool uMjesecu = r.datDokum >= p.mjesec;
         if (upareno[size_t(i)] && r.prijava < 0)
             continue;
-        if (r.prijava >= 0 && !uMjesecu)
+        // A reported payment dated earlier shows in the month whose report carried it.
+        if (r.prijava >= 0 && !uMjesecu && r.prijavaMjesec != mjesecTekst(p.mjesec))
             continue;
         if (centi(r.duguje) <= 0 && r.prijava < 0 && !uMjesecu)
             continue;
@@ -149,7 +145,7 @@ PregledNaplata pregledNaplata(QSqlDatabase& db, const QDate& mjesec, const QStri
         s.brojDok = r.brojDok;
         s.datumKnjizenja = r.datKnjiz;
         s.naplata.kljuc = r.kljuc;
-        s.naplata.brojDokumenta = brojBezGodine(r.brRac);
+        s.naplata.brojDokumenta = brojERacuna(r.brRac);
         s.naplata.datumIzdavanja = r.datum;
         s.naplata.oibIzdavatelja = oibTvrtke.trimmed();
         s.naplata.oibPrimatelja = oibBezPrefiksa(r.oibKup.isEmpty() ? r.porBroj : r.oibKup);

@@ -57,7 +57,8 @@ struct PregledNaplata
 };
 
 // What the month's report holds: every payment on an e-invoice dated in the month (reported or not),
-// every earlier one not yet reported, and the reported payments changed since. A payment and its
+// every earlier one not yet reported or reported in this month's report, and the reported payments
+// changed since. A payment and its
 // reversal that were never reported cancel out and are left out. `oibTvrtke` is the issuer.
 PregledNaplata pregledNaplata(QSqlDatabase& db, const QDate& mjesec, const QString& oibTvrtke);
 

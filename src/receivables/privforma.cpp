@@ -96,19 +96,19 @@ TPrivForma::TPrivForma(BatchMode chosen, QWidget* parent)
     QStringList stupci{
         QStringLiteral("POR_BROJ"), QStringLiteral("NAZIV_KOM"),
         QStringLiteral("VK"),       QStringLiteral("DAT_DOKUM"),
-        QStringLiteral("BROJ_DOK"), naplata ? QStringLiteral("DUGUJE") : QStringLiteral("POTRAZUJE"),
-        QStringLiteral("OPIS")};
+        QStringLiteral("BROJ_DOK"), naplata ? QStringLiteral("DUGUJE") : QStringLiteral("POTRAZUJE")};
     QStringList naslovi{QStringLiteral("OIB"),
                         QStringLiteral("Kupac"),
                         QStringLiteral("VK"),
                         QStringLiteral("Datum dokumenta"),
                         QStringLiteral("Broj dokumenta"),
-                        naplata ? QStringLiteral("Naplaćeno") : QStringLiteral("Zaduženje"),
-                        QStringLiteral("Opis")};
+                        naplata ? QStringLiteral("Naplaćeno") : QStringLiteral("Zaduženje")};
     if (naplata) {
         stupci << QStringLiteral("NAC_NAPL");
         naslovi << QStringLiteral("Način");
     }
+    stupci << QStringLiteral("OPIS");
+    naslovi << QStringLiteral("Opis");
     m_model->setColumns(stupci, naslovi);
     for (const char* c : {"DUGUJE", "POTRAZUJE"}) {
         m_privr->setDisplayFormat(QString::fromLatin1(c), QStringLiteral("###,###,##0.00"));
@@ -119,8 +119,10 @@ TPrivForma::TPrivForma(BatchMode chosen, QWidget* parent)
     m_binding = app::bindGrid(m_lista, m_model);
     m_lista->setTabKeyNavigation(false);
     m_lista->horizontalHeader()->setStretchLastSection(true);
-    const int widths[] = {100, 220, 30, 110, 150, 110, 260};
-    for (int i = 0; i < int(std::size(widths)); ++i)
+    QList<int> widths{100, 220, 30, 110, 150, 110};
+    if (naplata)
+        widths << 50;
+    for (int i = 0; i < int(widths.size()); ++i)
         m_lista->setColumnWidth(i, widths[i]);
 
     m_ukupnoNaslov =

@@ -320,7 +320,8 @@ void TUpisEditStavakaForma::zatvaranjeRacuna()
     if (m_mode != BatchMode::Naplata || m_izvor == Izvor::IspravakPrometa ||
         m_oib->text().trimmed().isEmpty())
         return;
-    TZatvaranjeForma f(m_oib->text().trimmed(), m_datum->date(), m_brojIzvoda->text(), this);
+    TZatvaranjeForma f(m_oib->text().trimmed(), m_datum->date(), m_brojIzvoda->text(), this,
+                       m_nacin->currentData().toString());
     f.exec();
     if (f.zapisano()) {
         osvjeziZbroj();

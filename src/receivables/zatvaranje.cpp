@@ -115,8 +115,8 @@ void Zatvaranje::ponisti()
     m_preostalo = m_pocetno;
 }
 
-QVector<QVariantMap> Zatvaranje::stavkeNaplate(const QString& oib, const QDate& datum,
-                                               const QString& nalog) const
+QVector<QVariantMap> Zatvaranje::stavkeNaplate(const QString& oib, const QDate& datum, const QString& nalog,
+                                               const QString& nacin) const
 {
     QVector<QVariantMap> out;
     for (const ZatvaranjeStavka& s : m_stavke) {
@@ -132,6 +132,7 @@ QVector<QVariantMap> Zatvaranje::stavkeNaplate(const QString& oib, const QDate& 
         line.insert(QStringLiteral("OPIS"), opisPlacanja(s.brojDok));
         line.insert(QStringLiteral("DUGUJE"), izCenti(*s.zatvaranje));
         line.insert(QStringLiteral("IZNOS"), 0.0);
+        line.insert(QStringLiteral("NAC_NAPL"), nacin.isEmpty() ? NacinNaplateT : nacin);
         out.append(line);
     }
     return out;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/ledger.h"
+#include "receivables/prometna.h"
 
 #include <QDate>
 #include <QString>
@@ -50,9 +51,11 @@ public:
     // Every share cleared; the remaining amount is the initial total again.
     void ponisti();
 
-    // One batch payment line per marked row, in list order: the payment's customer, date and statement
-    // number, "Plaćanje računa " and the document number, the share as the amount received.
-    QVector<QVariantMap> stavkeNaplate(const QString& oib, const QDate& datum, const QString& nalog) const;
+    // One batch payment line per marked row, in list order: the payment's customer, date, statement
+    // number and method ("T" when none is given), "Plaćanje računa " and the document number, the share
+    // as the amount received.
+    QVector<QVariantMap> stavkeNaplate(const QString& oib, const QDate& datum, const QString& nalog,
+                                       const QString& nacin = NacinNaplateT) const;
 
 private:
     void dajUdio(ZatvaranjeStavka& s);

@@ -89,8 +89,8 @@ QVariant ZatvaranjeModel::headerData(int section, Qt::Orientation orientation, i
 }
 
 TZatvaranjeForma::TZatvaranjeForma(const QString& oib, const QDate& datumPlacanja, const QString& brojIzvoda,
-                                   QWidget* parent)
-    : QDialog(parent), m_oib(oib), m_datum(datumPlacanja), m_izvod(brojIzvoda)
+                                   QWidget* parent, const QString& nacin)
+    : QDialog(parent), m_oib(oib), m_datum(datumPlacanja), m_izvod(brojIzvoda), m_nacin(nacin)
 {
     setObjectName(QStringLiteral("ZatvaranjeForma"));
     setWindowTitle(QStringLiteral("Zatvaranje računa"));
@@ -239,7 +239,8 @@ void TZatvaranjeForma::nastavi()
         m_lista->setFocus();
         return;
     }
-    data::appendBatchLines(data::TDM::instance()->connection(), m_z->stavkeNaplate(m_oib, m_datum, m_izvod));
+    data::appendBatchLines(data::TDM::instance()->connection(),
+                           m_z->stavkeNaplate(m_oib, m_datum, m_izvod, m_nacin));
     m_zapisano = true;
     accept();
 }

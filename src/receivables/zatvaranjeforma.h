@@ -37,7 +37,7 @@ class TZatvaranjeForma : public QDialog
     Q_OBJECT
 public:
     TZatvaranjeForma(const QString& oib, const QDate& datumPlacanja, const QString& brojIzvoda,
-                     QWidget* parent = nullptr);
+                     QWidget* parent = nullptr, const QString& nacin = NacinNaplateT);
     ~TZatvaranjeForma() override;
 
     const Zatvaranje& zatvaranje() const { return *m_z; }
@@ -66,6 +66,7 @@ private:
     QString m_oib;
     QDate m_datum;
     QString m_izvod;
+    QString m_nacin; // the payment's method, for every line it writes
     std::unique_ptr<Zatvaranje> m_z;
     ZatvaranjeModel* m_model = nullptr;
     bool m_potvrdjeno = false;

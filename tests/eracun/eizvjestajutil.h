@@ -11,7 +11,7 @@ namespace eizvjtest {
 
 inline QString validator()
 {
-    return QStringLiteral(TARVEL_FIXTURES "/eizvjestavanje/validate-eizvjestavanje");
+    return QStringLiteral(TARVEL_FIXTURES "/validation/validate-eizvjestavanje");
 }
 
 // Every file in one call of the kit's schema check; its output when something failed.

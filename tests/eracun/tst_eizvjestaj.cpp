@@ -121,6 +121,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("uzrok");
         Naplata oibTvrtke = naplata(1);
         oibTvrtke.oibIzdavatelja = QStringLiteral("12345678901");
+        Naplata bezOibTvrtke = naplata(1);
+        bezOibTvrtke.oibIzdavatelja.clear();
         Naplata oibKupca = naplata(1);
         oibKupca.oibPrimatelja = QStringLiteral("HR") + oib(QStringLiteral("9876543210"));
         Naplata stariRacun = naplata(1);
@@ -133,6 +135,8 @@ private Q_SLOTS:
         for (int i = 0; i <= NaplataPoDokumentu; ++i)
             previse << naplata(i + 1);
         QTest::newRow("company OIB") << QVector<Naplata>{naplata(2), oibTvrtke} << "OIB tvrtke (12345678901)";
+        QTest::newRow("no company OIB")
+            << QVector<Naplata>{bezOibTvrtke} << "OIB tvrtke nije upisan u Općim podacima";
         QTest::newRow("customer OIB") << QVector<Naplata>{oibKupca} << "OIB kupca";
         QTest::newRow("invoice of 2025") << QVector<Naplata>{stariRacun} << "od 01.01.2026";
         QTest::newRow("zero amount") << QVector<Naplata>{nula} << "veći od nule";

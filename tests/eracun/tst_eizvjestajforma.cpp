@@ -107,12 +107,12 @@ private Q_SLOTS:
             QCOMPARE(column(f->naplate(), 5),
                      (QStringList{"O - obračunsko plaćanje", "T - transakcijski račun"}));
             QCOMPARE(column(f->naplate(), 6), (QStringList{"Za prijavu", "Za prijavu"}));
-            QCOMPARE(f->zbroj()->text(), QStringLiteral("Za prijavu: 2 naplata, ukupno 135,50 EUR"));
+            QCOMPARE(f->zbroj()->text(), QStringLiteral("Broj naplata za prijavu: 2, ukupno 135,50 EUR"));
             QVERIFY(f->mapa()->text().endsWith(QStringLiteral("izvjesca-test")));
 
             QTest::keyClick(f->naplate(), Qt::Key_F9);
             QCOMPARE(script.texts().size(), 1);
-            QVERIFY2(script.texts()[0].startsWith(QStringLiteral("Zapisano je 2 naplata u 1 datoteka")),
+            QVERIFY2(script.texts()[0].startsWith(QStringLiteral("Zapisane su naplate (2) u mapu")),
                      qPrintable(script.texts()[0]));
             QVERIFY(script.texts()[0].contains(QStringLiteral("naplate-2026-02-001.xml")));
             QCOMPARE(column(f->naplate(), 6), (QStringList{"Prijavljena: naplate-2026-02-001.xml",

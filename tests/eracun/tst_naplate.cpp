@@ -198,6 +198,12 @@ private Q_SLOTS:
         QVERIFY(doc.contains("<tns:datumVrijemeSlanja>2026-03-10T09:30:15.2500</tns:datumVrijemeSlanja>"));
         provjeriDokumente(eizvjtest::xmlDatoteke(mapa));
         QCOMPARE(zapisiIzvjesca(fx.db(), Veljaca, postavke(mapa)).naplata, 0);
+        // It shows in March, the report that carried it, not again in February's list as open.
+        const PregledNaplata poslije = pregledNaplata(fx.db(), Ozujak, Tvrtka);
+        QVERIFY(stavka(poslije, kasna));
+        QCOMPARE(stavka(poslije, kasna)->stanje, StanjeNaplate::Prijavljena);
+        QCOMPARE(stavka(poslije, kasna)->datoteka, QStringLiteral("naplate-2026-03-001.xml"));
+        QCOMPARE(stavka(pregledNaplata(fx.db(), Veljaca, Tvrtka), kasna)->stanje, StanjeNaplate::Prijavljena);
         QCOMPARE(fx.scalar(QStringLiteral("SELECT MJESEC FROM EIZVJ WHERE KEYPROM = ?"), {kasna}).toString(),
                  QStringLiteral("2026-03"));
     }

@@ -597,7 +597,8 @@ void TestLedger::closing()
     QCOMPARE(izCenti(z.preostalo()), remaining);
     QCOMPARE(mark, lastMark);
 
-    const auto lines = z.stavkeNaplate(Kupac, QDate(2026, 12, 1), QStringLiteral("123456789"));
+    const auto lines =
+        z.stavkeNaplate(Kupac, QDate(2026, 12, 1), QStringLiteral("123456789"), QStringLiteral("O"));
     int n = 0;
     for (int i = 0; i < z.stavke().size(); ++i) {
         if (!z.stavke()[i].oznacena())
@@ -609,6 +610,7 @@ void TestLedger::closing()
         QCOMPARE(l.value("VK").toString(), QStringLiteral("N"));
         QCOMPARE(l.value("NALOG").toString(), QStringLiteral("1234567"));
         QCOMPARE(l.value("POR_BROJ").toString(), Kupac);
+        QCOMPARE(l.value("NAC_NAPL").toString(), QStringLiteral("O"));
     }
     QCOMPARE(lines.size(), n);
 }
