@@ -182,27 +182,24 @@ StoreResult InvoiceStore::store(const InvoiceEntry& entry, EntryVariant variant,
         throw TarvelError(ErrorKind::Other, QStringLiteral("Fiskalizirani račun se ne može mijenjati."));
     TableObject* fiskal = m_dm.FiskalTable;
     const bool fiskalWasOpen = fiskal->active();
-    const qint64 before = fiskal->currentKey();
     if (mode == EntryMode::Edit && (!fiskalWasOpen || fiskal->recNo() < 0))
         throw TarvelError(ErrorKind::Other, QStringLiteral("Nema računa za izmjenu."));
 
     StoreResult result;
     result.appended = appendsRow(mode);
-    try {
+    if (!fiskalWasOpen)
+        fiskal->open();
+    {
+        // A failure anywhere rolls the unit back, and with it the table objects that wrote in it.
         data::Transaction unit(m_dm.connection());
         // The counter as it stands under the lock, not as last read.
         const OpciPodaci company = data::procitajOpci(m_dm);
-        if (!fiskalWasOpen)
-            fiskal->open();
         result.autokey = writeInvoice(entry, variant, mode, company, result);
         if (result.appended)
             zapamtiSljedeciBroj(m_dm, company);
         if (variant == EntryVariant::Customer)
             writeLedger(rowValues(*fiskal), result.autokey);
         unit.commit();
-    } catch (...) {
-        restoreAfterFailure(before, fiskalWasOpen);
-        throw;
     }
     if (m_dm.PrometnaTable->active() && variant == EntryVariant::Customer)
         m_dm.PrometnaTable->refresh();
@@ -256,36 +253,6 @@ void InvoiceStore::writeLedger(const QVariantMap& invoice, qint64 autokey)
         ledger.setValue(it.key(), it.value());
     ledger.post();
     ledger.close();
-}
-
-void InvoiceStore::restoreAfterFailure(qint64 fiskalKey, bool fiskalWasOpen)
-{
-    // The unit of work is rolled back by now; the table objects still hold keys and values of rows
-    // that no longer exist and must be read again.
-    try {
-        TableObject* fiskal = m_dm.FiskalTable;
-        if (fiskal->active()) {
-            fiskal->cancel();
-            if (!fiskalWasOpen) {
-                fiskal->close();
-            } else {
-                fiskal->refresh();
-                if (fiskalKey >= 0)
-                    fiskal->moveToKey(fiskalKey);
-            }
-        }
-        TableObject* opci = m_dm.OpcaTable;
-        if (opci->active()) {
-            opci->cancel();
-            opci->refresh();
-        }
-        if (m_dm.PrometnaTable->active()) {
-            m_dm.PrometnaTable->cancel();
-            m_dm.PrometnaTable->refresh();
-        }
-    } catch (const TarvelError&) {
-        // The store itself is failing; the original error is the one to report.
-    }
 }
 
 } // namespace tarvel::invoicing

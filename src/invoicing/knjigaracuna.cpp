@@ -193,7 +193,9 @@ QString StornirajRacun(data::TDM& dm)
     const qint64 sourceKey = fiskal->currentKey();
     QString brRac;
 
-    try {
+    {
+        // Nothing of the copy stays when a write fails: the unit is rolled back and the book read
+        // again on the invoice it wanted to cancel.
         data::Transaction unit(dm.connection());
         // The number and the counter step are taken under the lock, as every new invoice's are.
         const OpciPodaci company = data::procitajOpci(dm);
@@ -237,13 +239,6 @@ QString StornirajRacun(data::TDM& dm)
         receivables::stornirajZaduzenjeRacuna(dm.connection(), sourceKey, Clock::today());
         unit.commit();
         fiskal->moveToKey(newKey);
-    } catch (...) {
-        // nothing of the copy stays; the book stays on the invoice it wanted to cancel
-        fiskal->refresh();
-        if (dm.OpcaTable->active())
-            dm.OpcaTable->refresh();
-        fiskal->moveToKey(sourceKey);
-        throw;
     }
     return brRac;
 }
