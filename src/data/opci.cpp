@@ -174,8 +174,11 @@ OpciPodaci procitajOpci(QSqlDatabase& db, Lozinke lozinke)
 void zapamtiOpci(TDM& dm, const OpciPodaci& p, DioOpcih dio)
 {
     zapamtiOpci(dm.connection(), p, dio);
-    if (dm.OpcaTable->active())
+    if (dm.OpcaTable->active()) {
+        // Inside a unit that is rolled back it is read again with the rest.
+        Transaction::note(dm.connection(), dm.OpcaTable);
         dm.OpcaTable->refresh();
+    }
     if (dio == DioOpcih::Ekran)
         dm.readSharedValues();
 }

@@ -4,6 +4,7 @@
 #include "core/format.h"
 #include "data/schema.h"
 #include "data/store.h"
+#include "data/tdm.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -956,6 +957,7 @@ TableObject::State TableObject::state() const
 void TableObject::append()
 {
     d->requireActive();
+    Transaction::note(*d->db, this);
     if (d->state != State::Browse)
         post();
     d->buffer = QVector<QVariant>(d->cols.size());
@@ -966,6 +968,7 @@ void TableObject::append()
 void TableObject::edit()
 {
     d->requireActive();
+    Transaction::note(*d->db, this);
     if (d->state == State::Edit || d->state == State::Insert)
         return;
     if (d->cur < 0) {
@@ -981,6 +984,7 @@ void TableObject::edit()
 void TableObject::post()
 {
     d->requireActive();
+    Transaction::note(*d->db, this);
     if (d->state != State::Edit && d->state != State::Insert)
         return;
     for (int i = 0; i < d->cols.size(); ++i) {
@@ -1063,6 +1067,7 @@ void TableObject::remove()
     }
     if (d->cur < 0)
         d->fail(QStringLiteral("Tablica %1 je prazna.").arg(d->table));
+    Transaction::note(*d->db, this);
     d->state = State::Browse;
     d->buffer.clear();
     execSql(*d->db,

@@ -9,10 +9,14 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 #include <QSettings>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <algorithm>
 #include <atomic>
+#include <map>
+#include <vector>
 
 namespace tarvel::data {
 
@@ -337,6 +341,41 @@ namespace {
 std::atomic<int> g_savepoints{0};
 }
 
+namespace {
+
+// The table objects that changed rows inside the open units of a connection, each with the row it was
+// on before, from the outermost unit to the innermost.
+struct UnitRecord
+{
+    struct Entry
+    {
+        QPointer<TableObject> table;
+        qint64 keyBefore;
+    };
+    std::vector<Entry> entries;
+    std::vector<size_t> starts; // where each open unit's entries begin
+};
+
+std::map<QString, UnitRecord>& unitRecords()
+{
+    static std::map<QString, UnitRecord> records;
+    return records;
+}
+
+} // namespace
+
+void Transaction::note(QSqlDatabase& db, TableObject* t)
+{
+    auto it = unitRecords().find(db.connectionName());
+    if (it == unitRecords().end() || it->second.starts.empty())
+        return;
+    UnitRecord& r = it->second;
+    for (size_t i = r.starts.back(); i < r.entries.size(); ++i)
+        if (r.entries[i].table == t)
+            return;
+    r.entries.push_back({t, t->currentKey()});
+}
+
 Transaction::Transaction(QSqlDatabase& db) : m_db(db)
 {
     // The outermost unit takes the store's write lock at once (waiting for another workstation's
@@ -345,10 +384,15 @@ Transaction::Transaction(QSqlDatabase& db) : m_db(db)
     m_outer = !inTransaction(m_db);
     if (m_outer) {
         execSql(m_db, QStringLiteral("BEGIN IMMEDIATE")).finish();
-        return;
+    } else {
+        m_name = QStringLiteral("tarvel_unit_%1").arg(++g_savepoints);
+        execSql(m_db, QStringLiteral("SAVEPOINT ") + m_name).finish();
     }
-    m_name = QStringLiteral("tarvel_unit_%1").arg(++g_savepoints);
-    execSql(m_db, QStringLiteral("SAVEPOINT ") + m_name).finish();
+    UnitRecord& r = unitRecords()[m_db.connectionName()];
+    if (m_outer)
+        r = {};
+    r.starts.push_back(r.entries.size());
+    m_counted = true;
 }
 
 Transaction::~Transaction()
@@ -365,6 +409,25 @@ Transaction::~Transaction()
     } catch (const TarvelError&) {
         // The connection is gone or already rolled back; nothing is left to undo.
     }
+    UnitRecord& r = unitRecords()[m_db.connectionName()];
+    if (!m_counted || r.starts.empty())
+        return;
+    const size_t start = std::min(r.starts.back(), r.entries.size());
+    r.starts.pop_back();
+    std::vector<UnitRecord::Entry> touched(r.entries.begin() + qsizetype(start), r.entries.end());
+    r.entries.resize(start);
+    for (const UnitRecord::Entry& e : touched) {
+        if (!e.table || !e.table->active())
+            continue;
+        try {
+            e.table->cancel();
+            e.table->refresh();
+            if (e.keyBefore >= 0)
+                e.table->moveToKey(e.keyBefore);
+        } catch (const TarvelError&) {
+            // The store itself is failing; the error that ended the unit is the one to report.
+        }
+    }
 }
 
 void Transaction::commit()
@@ -373,6 +436,11 @@ void Transaction::commit()
         return;
     execSql(m_db, m_outer ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE ") + m_name).finish();
     m_done = true;
+    UnitRecord& r = unitRecords()[m_db.connectionName()];
+    if (!r.starts.empty())
+        r.starts.pop_back();
+    if (m_outer)
+        r.entries.clear();
 }
 
 } // namespace tarvel::data

@@ -101,14 +101,19 @@ private:
 // The outermost unit holds the store's write lock from its start (BEGIN IMMEDIATE), so what it reads
 // is still true when it writes, on every workstation; a lock that stays taken longer than the busy
 // time-out raises TableBusy. Nested units are savepoints: an inner unit left without commit undoes
-// only its own writes.
-// Table objects that posted inside a unit that was rolled back should be refreshed.
+// only its own writes. A unit that is rolled back reads again every table object that changed rows
+// inside it (or was read again inside it, see note()) and puts it back on the row it was on, in browse
+// state: nobody holds rows that were never stored.
 class Transaction
 {
 public:
     explicit Transaction(QSqlDatabase& db);
     ~Transaction();
     void commit();
+
+    // `t` starts changing rows (or holds rows read) inside the open unit of `db`, if there is one.
+    // Table objects call it themselves before they write.
+    static void note(QSqlDatabase& db, TableObject* t);
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
 
@@ -117,6 +122,7 @@ private:
     bool m_done = false;
     bool m_outer = false;
     QString m_name;
+    bool m_counted = false;
 };
 
 } // namespace tarvel::data

@@ -11,18 +11,9 @@ PodaciCertifikata PodaciCertifikata::izOpci(const data::OpciPodaci& o)
     PodaciCertifikata p;
     if (!o.upisan)
         return p;
-    p.prom = o.prom;
-    p.naziv = o.naziv;
-    p.ulica = o.ulica;
-    p.kBr = o.kBr;
-    p.kBrD = o.kBrD;
-    p.ptt = o.ptt;
-    p.mjesto = o.mjesto;
-    p.oib = o.oib;
-    p.imeCert = o.imeCert;
-    p.lozinka = o.passCert;
+    static_cast<data::OpciPodaci&>(p) = o;
     if (!p.imeCert.trimmed().isEmpty()) {
-        const ProvjeraCertifikata c = provjeriCertifikat(p.imeCert.trimmed(), p.lozinka);
+        const ProvjeraCertifikata c = provjeriCertifikat(p.imeCert.trimmed(), p.passCert);
         p.istek = c.vrijediDo;
         p.uzrok = c.uzrok();
     }
@@ -96,7 +87,7 @@ TCertReport::TCertReport(const PodaciCertifikata& podaci) : m_p(podaci)
         .name(QStringLiteral("certifikat"))
         .at(0, 82, 170, 6)
         .wrap();
-    t.field(val([](const PodaciCertifikata& p) { return QStringLiteral("Lozinka: ") + p.lozinka; }))
+    t.field(val([](const PodaciCertifikata& p) { return QStringLiteral("Lozinka: ") + p.passCert; }))
         .name(QStringLiteral("lozinka"))
         .at(0, 90, 170, 6);
     t.field(val([](const PodaciCertifikata& p) { return QStringLiteral("Vrijedi do: ") + vrijediDo(p); }))

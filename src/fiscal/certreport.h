@@ -1,22 +1,18 @@
 #pragma once
 
+#include "data/opci.h"
 #include "reports/report.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QString>
 
-namespace tarvel::data {
-struct OpciPodaci;
-}
-
 namespace tarvel::fiscal {
 
-// The OPCI values the certificate confirmation prints; the password in clear.
-struct PodaciCertifikata
+// What the certificate confirmation prints: the company data with the certificate password in clear,
+// and the certificate's expiry.
+struct PodaciCertifikata : data::OpciPodaci
 {
-    QDate prom;
-    QString naziv, ulica, kBr, kBrD, ptt, mjesto, oib, imeCert, lozinka;
     QDateTime istek; // the certificate's own expiry, read from the file
     QString uzrok;   // why the file could not be read, when it could not
 

@@ -187,7 +187,6 @@ StoreResult InvoiceStore::store(const InvoiceEntry& entry, EntryVariant variant,
         throw TarvelError(ErrorKind::Other, QStringLiteral("Fiskalizirani račun se ne može mijenjati."));
     TableObject* fiskal = m_dm.FiskalTable;
     const bool fiskalWasOpen = fiskal->active();
-    const qint64 before = fiskal->currentKey();
     if (mode == EntryMode::Edit && (!fiskalWasOpen || fiskal->recNo() < 0))
         throw TarvelError(ErrorKind::Other, QStringLiteral("Nema računa za izmjenu."));
 
@@ -196,12 +195,13 @@ StoreResult InvoiceStore::store(const InvoiceEntry& entry, EntryVariant variant,
     m_eRacun.reset();
     m_staraDatoteka.clear();
     QString novaDatoteka;
+    if (!fiskalWasOpen)
+        fiskal->open();
     try {
+        // A failure anywhere rolls the unit back, and with it the table objects that wrote in it.
         data::Transaction unit(m_dm.connection());
         // The counter as it stands under the lock, not as last read.
         const OpciPodaci company = data::procitajOpci(m_dm);
-        if (!fiskalWasOpen)
-            fiskal->open();
         result.autokey = writeInvoice(entry, variant, mode, company, result);
         if (result.appended)
             zapamtiSljedeciBroj(m_dm, company);
@@ -214,7 +214,6 @@ StoreResult InvoiceStore::store(const InvoiceEntry& entry, EntryVariant variant,
         // a new invoice's document must not stay behind a number that was never stored
         if (!novaDatoteka.isEmpty() && result.appended)
             QFile::remove(novaDatoteka);
-        restoreAfterFailure(before, fiskalWasOpen);
         throw;
     }
     if (!m_staraDatoteka.isEmpty())
@@ -305,36 +304,6 @@ void InvoiceStore::writeLedger(const QVariantMap& invoice, qint64 autokey)
         ledger.setValue(it.key(), it.value());
     ledger.post();
     ledger.close();
-}
-
-void InvoiceStore::restoreAfterFailure(qint64 fiskalKey, bool fiskalWasOpen)
-{
-    // The unit of work is rolled back by now; the table objects still hold keys and values of rows
-    // that no longer exist and must be read again.
-    try {
-        TableObject* fiskal = m_dm.FiskalTable;
-        if (fiskal->active()) {
-            fiskal->cancel();
-            if (!fiskalWasOpen) {
-                fiskal->close();
-            } else {
-                fiskal->refresh();
-                if (fiskalKey >= 0)
-                    fiskal->moveToKey(fiskalKey);
-            }
-        }
-        TableObject* opci = m_dm.OpcaTable;
-        if (opci->active()) {
-            opci->cancel();
-            opci->refresh();
-        }
-        if (m_dm.PrometnaTable->active()) {
-            m_dm.PrometnaTable->cancel();
-            m_dm.PrometnaTable->refresh();
-        }
-    } catch (const TarvelError&) {
-        // The store itself is failing; the original error is the one to report.
-    }
 }
 
 } // namespace tarvel::invoicing

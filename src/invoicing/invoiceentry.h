@@ -110,7 +110,6 @@ private:
     qint64 writeInvoice(const InvoiceEntry& entry, EntryVariant variant, EntryMode mode,
                         const OpciPodaci& company, StoreResult& result);
     void writeLedger(const QVariantMap& invoice, qint64 autokey);
-    void restoreAfterFailure(qint64 fiskalKey, bool fiskalWasOpen);
     void planERacun(QVariantMap& cols, EntryMode mode, const OpciPodaci& company);
 
     data::TDM& m_dm;

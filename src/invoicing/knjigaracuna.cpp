@@ -207,6 +207,8 @@ QString StornirajRacun(data::TDM& dm)
     QString datoteka;
 
     try {
+        // Nothing of the copy stays when a write fails: the unit is rolled back and the book read
+        // again on the invoice it wanted to cancel.
         data::Transaction unit(dm.connection());
         // The number and the counter step are taken under the lock, as every new invoice's are.
         const OpciPodaci company = data::procitajOpci(dm);
@@ -270,11 +272,6 @@ QString StornirajRacun(data::TDM& dm)
     } catch (...) {
         if (!datoteka.isEmpty())
             QFile::remove(datoteka);
-        // nothing of the copy stays; the book stays on the invoice it wanted to cancel
-        fiskal->refresh();
-        if (dm.OpcaTable->active())
-            dm.OpcaTable->refresh();
-        fiskal->moveToKey(sourceKey);
         throw;
     }
     return brRac;

@@ -144,16 +144,7 @@ PrinterControl PrinterControl::fromOpciTable(const QVariantMap& row)
 ReceiptCompany ReceiptCompany::iz(const data::OpciPodaci& opci)
 {
     ReceiptCompany r;
-    r.naziv = opci.naziv;
-    r.ulica = opci.ulica;
-    r.kBr = opci.kBr;
-    r.kBrD = opci.kBrD;
-    r.ptt = opci.ptt;
-    r.mjesto = opci.mjesto;
-    r.oib = opci.oib;
-    r.imeCert = opci.imeCert;
-    r.password = opci.passCert;
-    r.prom = opci.prom;
+    static_cast<data::OpciPodaci&>(r) = opci;
     return r;
 }
 
@@ -258,7 +249,7 @@ QList<QByteArray> PrintajCt40(const ReceiptCompany& company, const std::optional
         << centredLine(company.ulica + QLatin1Char(' ') + company.kBr + QLatin1Char(' ') + company.kBrD)
         << centredLine(company.ptt + QLatin1Char(' ') + company.mjesto)
         << centredLine(QStringLiteral("OIB: ") + company.oib) << centredLine(company.imeCert)
-        << centredLine(QStringLiteral("Lozinka: ") + company.password);
+        << centredLine(QStringLiteral("Lozinka: ") + company.passCert);
     out << centredLine(QStringLiteral("Izdavatelj: Financijska agencija"));
     out << centredLine(QStringLiteral("Vrijedi do: ") + company.vrijediDo);
     out << leftLine(Dashes) << leftLine(QString());

@@ -31,13 +31,9 @@ struct PrinterControl
     static PrinterControl fromOpciTable(const QVariantMap& row);
 };
 
-// What the receipts print of OPCI.
-struct ReceiptCompany
+// What the receipts print of the company data (the certificate password in clear text).
+struct ReceiptCompany : data::OpciPodaci
 {
-    QString naziv, ulica, kBr, kBrD, ptt, mjesto, oib;
-    QString imeCert;
-    QString password; // in clear text
-    QDate prom;
     QString vrijediDo; // the certificate's expiry as printed; read from the file by the caller
 
     // From the company data read with their passwords.

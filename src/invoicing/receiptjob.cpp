@@ -195,7 +195,7 @@ QList<QByteArray> certifikatNa40(data::TDM& dm, const QString& partyTable)
                                        : QString();
     ReceiptCompany company = ReceiptCompany::iz(opci);
     company.vrijediDo =
-        fiscal::tekstIsteka(fiscal::provjeriCertifikat(company.imeCert.trimmed(), company.password));
+        fiscal::tekstIsteka(fiscal::provjeriCertifikat(company.imeCert.trimmed(), company.passCert));
     return PrintajCt40(company, partyName(dm, partyTable, opci.oibOp), invoiceOibOper,
                        printerControlFor(opci.pathMje));
 }

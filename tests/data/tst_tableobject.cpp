@@ -119,6 +119,8 @@ private Q_SLOTS:
     void displayFormats_data();
     void displayFormats();
     void refreshKeepsCurrentRow();
+    void rolledBackUnitReadsItsTablesAgain_data();
+    void rolledBackUnitReadsItsTablesAgain();
     void partyTableNameSwitch();
     void appendirajJednogCopiesAllButTheKey();
     void largeTableReadsRowsOnDemand();
@@ -785,6 +787,65 @@ void TestTableObject::displayFormats()
     t->post();
     QCOMPARE(t->displayText(column), text);
     QCOMPARE(t->displayTextAt(t->recNo(), column), text);
+}
+
+void TestTableObject::rolledBackUnitReadsItsTablesAgain_data()
+{
+    QTest::addColumn<bool>("nested");
+    QTest::newRow("the whole unit") << false;
+    QTest::newRow("an inner unit, the outer one commits") << true;
+}
+
+// A unit that is rolled back leaves no table object holding rows it never stored: an appended row, a
+// changed value, a deleted row and a row left in the edit buffer are all read again, each table object
+// back on the row it was on. Table objects that wrote before an inner unit keep what the outer one stores.
+void TestTableObject::rolledBackUnitReadsItsTablesAgain()
+{
+    QFETCH(bool, nested);
+    Fixture f;
+    TableObject* k = f.tdm.KupciTable;
+    TableObject* o = f.tdm.KomitentiTable;
+    k->setSort(QStringLiteral("NAZIV_KOM"));
+    k->open();
+    o->open();
+    QVERIFY(k->locate(QStringLiteral("POR_BROJ"), QStringLiteral("10000000003")));
+    const qint64 current = k->currentKey();
+    const int rows = k->recordCount();
+    const QString name = k->asString(QStringLiteral("NAZIV_KOM"));
+    {
+        Transaction outer(f.tdm.connection());
+        if (nested) {
+            o->append();
+            o->setValue(QStringLiteral("POR_BROJ"), QStringLiteral("55555555555"));
+            o->post();
+        }
+        {
+            Transaction unit(f.tdm.connection());
+            k->edit();
+            k->setValue(QStringLiteral("NAZIV_KOM"), QStringLiteral("Promijenjeno"));
+            k->post();
+            k->append();
+            k->setValue(QStringLiteral("POR_BROJ"), QStringLiteral("99999999999"));
+            k->post();
+            k->first();
+            k->remove();
+            k->last();
+            k->edit();
+            k->setValue(QStringLiteral("TELEFON"), QStringLiteral("01"));
+            // left without commit
+        }
+        QCOMPARE(k->state(), TableObject::State::Browse);
+        QCOMPARE(k->recordCount(), rows);
+        QCOMPARE(k->currentKey(), current);
+        QCOMPARE(k->asString(QStringLiteral("NAZIV_KOM")), name);
+        QVERIFY(!k->locate(QStringLiteral("POR_BROJ"), QStringLiteral("99999999999")));
+        if (nested) {
+            QVERIFY(o->locate(QStringLiteral("POR_BROJ"), QStringLiteral("55555555555")));
+            outer.commit();
+        }
+    }
+    o->refresh();
+    QCOMPARE(o->locate(QStringLiteral("POR_BROJ"), QStringLiteral("55555555555")), nested);
 }
 
 void TestTableObject::refreshKeepsCurrentRow()

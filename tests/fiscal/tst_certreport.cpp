@@ -33,7 +33,7 @@ PodaciCertifikata primjer()
     p.mjesto = QStringLiteral("Osijek");
     p.oib = QStringLiteral("12345678903");
     p.imeCert = QStringLiteral("C:/Certifikati/FISKAL 1.pfx");
-    p.lozinka = QStringLiteral("Tajna&Lozinka1");
+    p.passCert = QStringLiteral("Tajna&Lozinka1");
     p.istek = QDateTime(QDate(2018, 3, 5), QTime(12, 0), Qt::UTC);
     return p;
 }
@@ -225,7 +225,7 @@ private Q_SLOTS:
 
         const PodaciCertifikata p = PodaciCertifikata::izOpci(data::procitajOpci(dm, data::Lozinke::S));
         QVERIFY(!o->active());
-        QCOMPARE(p.lozinka, QStringLiteral("Čvrsta lozinka"));
+        QCOMPARE(p.passCert, QStringLiteral("Čvrsta lozinka"));
         QCOMPARE(p.prom, QDate(2013, 3, 5));
         TCertReport report(p);
         const reports::PreparedReport r = report.prepare();
