@@ -8,6 +8,8 @@
 #include "opz/topzeditforma.h"
 #include "opz/topzforma.h"
 #include "reports/preview.h"
+#include "shell/osnovnaforma.h"
+#include "shell/screens.h"
 
 #include <QDateEdit>
 #include <QFile>
@@ -15,6 +17,7 @@
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTableView>
+#include <QToolButton>
 
 using namespace tarvel;
 using app::Poruka;
@@ -112,6 +115,7 @@ private Q_SLOTS:
         reports::setPreviewInterceptor({});
         Clock::setFixed(QDateTime());
     }
+    void izGlavnogProzora();
     void noviIzvjestajKrozPoljaDatuma();
     void noviOpzPitaIBiraDatume();
     void rucnaStavkaIIspravak();
@@ -121,6 +125,40 @@ private Q_SLOTS:
     void xmlOdbijenZaNegativanIznos();
     void tiskanje();
 };
+
+// The main window's button opens the screen as the program wires it; what it computes is kept.
+void TestOpzForma::izGlavnogProzora()
+{
+    OpzDb db;
+    shell::TOsnovnaForma w;
+    shell::installScreens(w);
+    w.show();
+    QToolButton* gumb = w.button(QStringLiteral("OPZ-STAT-1"));
+    QVERIFY(gumb && gumb->isEnabled());
+    bool otvoren = false;
+    onModal<TOPZForma>([&](TOPZForma* f) {
+        otvoren = true;
+        QVERIFY(f->biranjeDatuma());
+        QCOMPARE(f->datumi().izdaniDo, d("31.12.2013"));
+        QCOMPARE(f->datumi().nenaplaceniDo, d("31.01.2014"));
+        auto* izdaniDo = child<QDateEdit>(f, "izdaniDo");
+        auto* nenaplaceniDo = child<QDateEdit>(f, "nenaplaceniDo");
+        QTRY_VERIFY(izdaniDo->hasFocus());
+        QTest::keyClick(izdaniDo, Qt::Key_Return);
+        QTRY_VERIFY(nenaplaceniDo->hasFocus());
+        QTest::keyClick(nenaplaceniDo, Qt::Key_Return);
+        QTRY_VERIFY(!f->biranjeDatuma());
+        auto* grid = child<QTableView>(f, "grid");
+        QCOMPARE(grid->model()->rowCount(), 2);
+        QTest::keyClick(grid, Qt::Key_Escape);
+        QVERIFY(!f->isVisible());
+    });
+    QTest::mouseClick(gumb, Qt::LeftButton);
+    QVERIFY(otvoren);
+    QCOMPARE(db.column("OPZSTAT", "BROJ_DOK"), (QStringList{"2/P1/1", "3/P1/1"}));
+    QCOMPARE(data::procitajOpzDatume(db.tdm->connection()), std::pair(d("31.12.2013"), d("31.01.2014")));
+    QVERIFY(!db.tdm->OPZTable->active());
+}
 
 void TestOpzForma::noviIzvjestajKrozPoljaDatuma()
 {
