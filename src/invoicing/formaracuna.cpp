@@ -110,7 +110,8 @@ TFormaRacuna::TFormaRacuna(QWidget* parent)
         const QString imeCert = opci->asString(QStringLiteral("IME_CERT")).trimmed();
         if (!imeCert.isEmpty()) {
             m_fiscalReady = true;
-            const QString lozinka = data::procitajLozinku(data::Lozinka::Certifikat, opci->asString(QStringLiteral("PASS_CERT")));
+            const QString lozinka =
+                data::procitajLozinku(data::Lozinka::Certifikat, opci->asString(QStringLiteral("PASS_CERT")));
             app::guarded(this, [&] { fiscal::otvoriFiskalizaciju(imeCert, lozinka); });
             m_upozorenjeIsteka =
                 fiscal::upozorenjeIsteka(fiscal::provjeriCertifikat(imeCert, lozinka), Clock::today());
@@ -459,7 +460,7 @@ void TFormaRacuna::nakonUnosa()
     if (!hasCurrent())
         return;
     if (m_fiskal->asString(QStringLiteral("JIR")).trimmed().isEmpty() && m_marks.appendedMark &&
-        certificateNamed())
+        certificateNamed() && !jeERacunUKnjizi())
         fiskalizirajUpit();
     if (m_marks.newMark)
         ispisUpit();
@@ -513,8 +514,8 @@ void TFormaRacuna::brisi()
             m_dm->OpcaTable->close();
         }
         m_binding->followTable();
-        if (app::Poruka::ask(this,
-                             QStringLiteral("Fiskalizirate račun broj ") + brRac + QStringLiteral(" ?"))) {
+        if (!jeERacunUKnjizi() && app::Poruka::ask(this, QStringLiteral("Fiskalizirate račun broj ") + brRac +
+                                                             QStringLiteral(" ?"))) {
             fiskaliziraj();
             ispisUpit();
         }
@@ -534,10 +535,23 @@ void TFormaRacuna::brisi()
     focusList();
 }
 
+bool TFormaRacuna::jeERacunUKnjizi() const
+{
+    return !m_fiskal->asString(QStringLiteral("ERACUN")).trimmed().isEmpty();
+}
+
 void TFormaRacuna::fiskaliziraj()
 {
     if (!hasCurrent())
         return;
+    // An e-invoice is fiscalized through the e-invoice exchange; the fiscal service must not get it too.
+    if (jeERacunUKnjizi()) {
+        app::Poruka::inform(this,
+                            QStringLiteral("Račun broj %1 je e-račun: fiskalizira se razmjenom e-računa "
+                                           "preko informacijskog posrednika, a ne slanjem u Poreznu upravu.")
+                                .arg(m_fiskal->asString(QStringLiteral("BR_RAC")).trimmed()));
+        return;
+    }
     gumbFiskaliziraj(false);
     fiscal::FiskalizirajRacun(m_fiskal, m_dm->OpcaTable, *this);
     gumbFiskaliziraj(true);
@@ -563,8 +577,7 @@ void TFormaRacuna::tiskaj()
     if (!opci->active())
         opci->open();
     opci->first();
-    if (m_fiskal->asString(QStringLiteral("JIR")).trimmed().isEmpty() &&
-        !opci->asString(QStringLiteral("IME_CERT")).trimmed().isEmpty())
+    if (potrebnoFiskalizirati(*m_fiskal) && !opci->asString(QStringLiteral("IME_CERT")).trimmed().isEmpty())
         app::Poruka::inform(this,
                             QStringLiteral("Račun nije fiskaliziran! Prije ispisa i predaje kupcu obvezna je "
                                            "fiskalizacija u Poreznu upravu"));
