@@ -191,7 +191,7 @@ namespace {
 
 const QString entryColumns = QStringLiteral("AUTOKEY, POR_BROJ, VK, BROJ_DOK, DAT_KNJIZ, DAT_DOKUM, DAT_DVO, "
                                             "DAT_DOSP, POTRAZUJE, DUGUJE, IZNOS, PDV, "
-                                            "NALOG, KEYFISKAL, OPIS");
+                                            "NALOG, KEYFISKAL, OPIS, NAC_NAPL");
 
 LedgerEntry entryFromRow(const QVector<QVariant>& r, double divisor)
 {
@@ -212,6 +212,7 @@ LedgerEntry entryFromRow(const QVector<QVariant>& r, double divisor)
     e.nalog = r[12].toString();
     e.keyFiskal = r[13].isValid() ? qint64(r[13].toDouble()) : -1;
     e.opis = r[14].toString();
+    e.nacNapl = r[15].toString();
     return e;
 }
 
@@ -231,7 +232,7 @@ QVector<LedgerEntry> ledgerEntries(QSqlDatabase& db, const LedgerBounds& bounds,
     QVector<LedgerEntry> out;
     out.reserve(rows.size());
     for (const auto& r : rows)
-        out.append(entryFromRow(r, num(r[15])));
+        out.append(entryFromRow(r, num(r[16])));
     return out;
 }
 
@@ -343,8 +344,9 @@ int postBatchLines(QSqlDatabase& db, const QVector<qint64>& privrKeys, const QDa
     if (!move.prepare(QStringLiteral(
             "INSERT INTO PROMETNA (POR_BROJ, VK, DAT_KNJIZ, DAT_DOKUM, DAT_DOSP, DUGUJE, POTRAZUJE, PDV, "
             "IZNOS,"
-            " BROJ_DOK, NALOG, OPIS) SELECT POR_BROJ, VK, ?, DAT_DOKUM, DAT_DOSP, COALESCE(DUGUJE,0),"
-            " COALESCE(POTRAZUJE,0), COALESCE(PDV,0), COALESCE(IZNOS,0), BROJ_DOK, NALOG, OPIS"
+            " BROJ_DOK, NALOG, OPIS, NAC_NAPL) SELECT POR_BROJ, VK, ?, DAT_DOKUM, DAT_DOSP, "
+            "COALESCE(DUGUJE,0),"
+            " COALESCE(POTRAZUJE,0), COALESCE(PDV,0), COALESCE(IZNOS,0), BROJ_DOK, NALOG, OPIS, NAC_NAPL"
             " FROM PRIVR WHERE AUTOKEY = ?")))
         raiseStoreError(move.lastError());
     if (!remove.prepare(QStringLiteral("DELETE FROM PRIVR WHERE AUTOKEY = ?")))

@@ -100,6 +100,7 @@ struct LedgerEntry
     QString nalog;
     qint64 keyFiskal = -1; // -1 when empty
     QString opis;
+    QString nacNapl; // how a payment was made: "T", "O", "Z"; empty on entries older than the choice
 };
 enum class EntryOrder {
     Written,       // AUTOKEY

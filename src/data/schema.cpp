@@ -138,15 +138,21 @@ QList<TableDef> buildSchema()
     s << table(QStringLiteral("PROMETNA"),
                {AutoKey(), T("POR_BROJ", 16), T("VK", 1), Dt("DAT_KNJIZ"), Dt("DAT_DOKUM"), Dt("DAT_DVO"),
                 Dt("DAT_DOSP"), T("BROJ_DOK", 30), D("DUGUJE"), D("POTRAZUJE"), D("IZNOS"), D("PDV"),
-                T("NALOG", 20), D("KEYFISKAL"), T("OPIS", 40)});
+                T("NALOG", 20), D("KEYFISKAL"), T("OPIS", 40), T("NAC_NAPL", 1)});
     s << table(QStringLiteral("PRIVR"),
                {AutoKey(), T("POR_BROJ", 16), T("VK", 1), Dt("DAT_KNJIZ"), Dt("DAT_DOKUM"), Dt("DAT_DVO"),
                 Dt("DAT_DOSP"), T("BROJ_DOK", 30), D("IZNOS"), D("PDV"), D("DUGUJE"), D("POTRAZUJE"),
-                T("NALOG", 7), T("OPIS", 40)});
+                T("NALOG", 7), T("OPIS", 40), T("NAC_NAPL", 1)});
     s << table(QStringLiteral("OPZSTAT"), openItemColumns());
     s << table(QStringLiteral("OTVORENE"), openItemColumns());
     s << table(QStringLiteral("ZATTAB"), {AutoKey(), Dt("DAT_DOKUM"), T("BROJ_DOK", 30), Dt("DAT_DOSP"),
                                           D("DUGOVANJE"), D("ZATVARANJE")});
+    // The register of payments reported on e-invoices: what each document carried, for which ledger
+    // payment.
+    s << table(QStringLiteral("EIZVJ"),
+               {AutoKey(), I("KEYPROM"), T("POR_BROJ", 16), T("BROJ_DOK", 30), T("DATOTEKA", 60),
+                T("MJESEC", 7), T("DATSAT", 19), T("BROJ_RAC", 100), Dt("DAT_IZD"), T("OIB_IZD", 11),
+                T("OIB_KUP", 16), Dt("DAT_NAPL"), D("IZNOS"), T("NACIN", 1), Dt("ISPRAVLJENO")});
 
     // Lookups that every screen relies on: the ledger by customer and document, the ledger by
     // invoice, and the parties by OIB. The key indexes of the two large tables let a table object read
@@ -189,6 +195,9 @@ QList<TableDef> buildSchema()
         } else if (n == QLatin1String("KUPCI") || n == QLatin1String("KOMINT")) {
             t.indexes << IndexDef{n + QStringLiteral("_POR_BROJ"), {QStringLiteral("POR_BROJ")}, false, {}};
         }
+        // A ledger payment is reported once, whatever the number of workstations writing reports.
+        if (n == QLatin1String("EIZVJ"))
+            t.indexes << IndexDef{QStringLiteral("EIZVJ_KEYPROM"), {QStringLiteral("KEYPROM")}, true, {}};
         // One invoice number, one invoice, whatever the number of workstations storing at once.
         if (n == QLatin1String("FISKAL"))
             t.indexes << IndexDef{QStringLiteral("FISKAL_BR_RAC"),

@@ -296,6 +296,34 @@ void PotpisiZahtjev()
     zapisiTekst(datotekaKopijeZahtjeva(), crlf);
 }
 
+void pripremiXmlSec()
+{
+    if (auto g = pripremi("Greška: xmlsec inicijalizacija nije uspjela."))
+        throw TarvelError(ErrorKind::Other, g->kratko);
+}
+
+void potpisiDokument(xmlDocPtr doc, xmlNodePtr signature, const QString& certifikat, const QString& lozinka)
+{
+    pripremiXmlSec();
+    xmlSecKeyPtr key = kljucZaPotpis(certifikat, lozinka);
+    if (!key) {
+        QString uzrok = provjeriCertifikat(certifikat, lozinka).uzrok();
+        if (!uzrok.isEmpty())
+            uzrok.prepend(QStringLiteral(": "));
+        throw TarvelError(ErrorKind::Other, QStringLiteral("Ne mogu učitati privatni ključ") + uzrok);
+    }
+    xmlSecDSigCtxPtr ctx = xmlSecDSigCtxCreate(nullptr);
+    if (!ctx) {
+        xmlSecKeyDestroy(key);
+        throw TarvelError(ErrorKind::Other, QStringLiteral("Ne mogu kreirati potpisni kontekst"));
+    }
+    ctx->signKey = key; // the context owns it now
+    const int rc = doc && signature ? xmlSecDSigCtxSign(ctx, signature) : -1;
+    xmlSecDSigCtxDestroy(ctx);
+    if (rc < 0)
+        throw TarvelError(ErrorKind::Other, QStringLiteral("Potpisivanje neuspješno"));
+}
+
 void OslobodiZahtjev()
 {
     FiskalnoStanje& s = stanje();

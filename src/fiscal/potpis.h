@@ -3,6 +3,8 @@
 #include <QString>
 
 struct _xmlSecKey;
+struct _xmlDoc;
+struct _xmlNode;
 
 namespace tarvel::fiscal {
 
@@ -34,5 +36,14 @@ void ParsirajZahtjev();
 void PotpisiZahtjev();
 void OslobodiZahtjev();
 void UgasiXmlSec();
+
+// xmlsec and its crypto back end ready (a template names its algorithms through the loaded back
+// end); raises TarvelError when they cannot be.
+void pripremiXmlSec();
+// Signs the XML-DSig template `signature` inside `doc` with the key of the PKCS#12 file (read once and
+// kept while the file and the password stay the same). The references must already resolve (an ID
+// attribute registered with the document). Raises TarvelError naming the cause when the key cannot be
+// read or the signing fails; nothing is written to "jir.txt", this is no fiscal request.
+void potpisiDokument(_xmlDoc* doc, _xmlNode* signature, const QString& certifikat, const QString& lozinka);
 
 } // namespace tarvel::fiscal

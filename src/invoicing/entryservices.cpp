@@ -15,7 +15,7 @@ EntryServices EntryServices::defaults()
     };
     s.chooseArticle = [](QWidget* owner) {
         const master::OdabraniArtikl a = master::izaberiArtikl(owner);
-        return ChosenArticle{a.naziv, a.jmj, a.cijena, a.cijenaSa, a.stopa};
+        return ChosenArticle{a.naziv, a.jmj, a.cijena, a.cijenaSa, a.stopa, a.kpd, a.pdvKat, a.pdvRazlog};
     };
     s.idleWatcher = [](bool on) {
         if (on)

@@ -29,6 +29,9 @@ struct ChosenArticle
     double price = 0;        // CIJENA, without VAT
     double priceWithVat = 0; // CIJENA_SA
     double rate = 25;        // STOPA
+    QString kpd;             // KPD
+    QString vatCategory;     // PDV_KAT
+    QString exemptionReason; // PDV_RAZLOG
 };
 
 struct EntryServices

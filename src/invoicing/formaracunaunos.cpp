@@ -156,6 +156,9 @@ TFormaRacunaUnos::TFormaRacunaUnos(EntryMarks& marks, EntryVariant variant, QWid
     titles << QStringLiteral("Osnovica")
            << (customer ? QStringLiteral("PDV %") : QStringLiteral("Stopa PDV-a")) << QStringLiteral("PDV")
            << QStringLiteral("Iznos ");
+    if (customer)
+        titles << QString() << QStringLiteral("KPD") << QStringLiteral("Kat.")
+               << QStringLiteral("Razlog oslobođenja");
     for (int c = 0; c < titles.size(); ++c)
         m_grid->addWidget(new QLabel(titles[c], this), 0, c);
     for (int n = 1; n <= LineCount; ++n) {
@@ -194,6 +197,33 @@ TFormaRacunaUnos::TFormaRacunaUnos(EntryMarks& marks, EntryVariant variant, QWid
         if (customer) {
             l.choose = chooseButton(this, QStringLiteral("cjenik") + s, QStringLiteral("Otvori cjenik"));
             m_grid->addWidget(l.choose, n, c++);
+            l.kpd = new QLineEdit(this);
+            l.kpd->setObjectName(QStringLiteral("kpd") + s);
+            l.kpd->setMaxLength(12);
+            l.kpd->setToolTip(QStringLiteral("KPD šifra stavke (za e-račun), npr. 62.10.11"));
+            l.kpd->setMinimumWidth(l.kpd->fontMetrics().horizontalAdvance(QStringLiteral("00.00.00")) + 16);
+            l.kpd->setMaximumWidth(l.kpd->minimumWidth() + 12);
+            m_grid->addWidget(l.kpd, n, c++);
+            l.vatCategory = new QLineEdit(this);
+            l.vatCategory->setObjectName(QStringLiteral("kat") + s);
+            l.vatCategory->setMaxLength(2);
+            l.vatCategory->setValidator(
+                new QRegularExpressionValidator(QRegularExpression(QStringLiteral("(E|AE|K|O|Z)?"),
+                                                                   QRegularExpression::CaseInsensitiveOption),
+                                                l.vatCategory));
+            l.vatCategory->setToolTip(QStringLiteral("Kategorija PDV-a stavke sa stopom 0 %: E oslobođeno, "
+                                                     "AE prijenos porezne obveze, K isporuka u EU, O izvan "
+                                                     "sustava PDV-a"));
+            l.vatCategory->setMaximumWidth(
+                l.vatCategory->fontMetrics().horizontalAdvance(QStringLiteral("AEW")) + 16);
+            m_grid->addWidget(l.vatCategory, n, c++);
+            l.reason = new QLineEdit(this);
+            l.reason->setObjectName(QStringLiteral("razlog") + s);
+            l.reason->setMaxLength(100);
+            l.reason->setMinimumWidth(160);
+            m_grid->addWidget(l.reason, n, c++);
+            connect(l.vatCategory, &QLineEdit::textEdited, l.vatCategory,
+                    [e = l.vatCategory](const QString& t) { e->setText(t.toUpper()); });
         }
     }
 
@@ -424,6 +454,9 @@ InvoiceLines TFormaRacunaUnos::linesShown() const
             l.unit = f.unit->text();
             l.price = amountOf(f.price);
             l.quantity = amountOf(f.quantity);
+            l.kpd = f.kpd->text().trimmed();
+            l.vatCategory = f.vatCategory->text().trimmed().toUpper();
+            l.exemptionReason = f.reason->text().trimmed();
         }
     }
     return lines;
@@ -752,6 +785,9 @@ void TFormaRacunaUnosKup::showStored(const QVariantMap& row, const InvoiceEntry&
     TFormaRacunaUnos::showStored(row, entry);
     for (int n = 0; n < LineCount; ++n) {
         m_lines[n].unit->setText(entry.lines[n].unit);
+        m_lines[n].kpd->setText(entry.lines[n].kpd);
+        m_lines[n].vatCategory->setText(entry.lines[n].vatCategory);
+        m_lines[n].reason->setText(entry.lines[n].exemptionReason);
         setAmount(m_lines[n].quantity, entry.lines[n].quantity);
         setAmount(m_lines[n].price, entry.lines[n].price);
     }
@@ -771,7 +807,9 @@ void TFormaRacunaUnosKup::disableForView()
 {
     TFormaRacunaUnos::disableForView();
     for (LineFields& l : m_lines)
-        l.choose->setEnabled(false);
+        for (QWidget* w : {static_cast<QWidget*>(l.choose), static_cast<QWidget*>(l.kpd),
+                           static_cast<QWidget*>(l.vatCategory), static_cast<QWidget*>(l.reason)})
+            w->setEnabled(false);
 }
 
 void TFormaRacunaUnosKup::fieldEntered(QWidget* field)
@@ -841,6 +879,9 @@ void TFormaRacunaUnosKup::chooseArticle(int line)
     ++m_quiet;
     l.description->setText(a.name);
     l.unit->setText(a.unit);
+    l.kpd->setText(a.kpd);
+    l.vatCategory->setText(a.vatCategory);
+    l.reason->setText(a.exemptionReason);
     setAmount(l.price, a.price);
     setAmount(l.rate, a.rate);
     writeLine(n, lineFromGrossKept(a.priceWithVat, a.rate));

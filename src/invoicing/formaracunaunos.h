@@ -50,6 +50,10 @@ protected:
         QLineEdit* vat = nullptr;
         QLineEdit* gross = nullptr;
         QToolButton* choose = nullptr;
+        // customer lines only: what the e-invoice needs, taken from the price list
+        QLineEdit* kpd = nullptr;
+        QLineEdit* vatCategory = nullptr; // at a 0 % rate: E, AE, K, O or Z
+        QLineEdit* reason = nullptr;      // the exemption reason of a 0 % line
     };
 
     TFormaRacunaUnos(EntryMarks& marks, EntryVariant variant, QWidget* parent);

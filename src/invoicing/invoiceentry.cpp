@@ -3,9 +3,14 @@
 #include "core/clock.h"
 #include "core/errors.h"
 #include "core/format.h"
+#include "data/lookups.h"
 #include "data/schema.h"
 #include "data/store.h"
 #include "data/tdm.h"
+#include "eracun/izlaz.h"
+#include "invoicing/eracunracuna.h"
+
+#include <QFile>
 
 namespace tarvel::invoicing {
 
@@ -183,6 +188,9 @@ StoreResult InvoiceStore::store(const InvoiceEntry& entry, EntryVariant variant,
 
     StoreResult result;
     result.appended = appendsRow(mode);
+    m_eRacun.reset();
+    m_staraDatoteka.clear();
+    QString novaDatoteka;
     try {
         data::Transaction unit(m_dm.connection());
         if (!opciWasOpen)
@@ -197,11 +205,18 @@ StoreResult InvoiceStore::store(const InvoiceEntry& entry, EntryVariant variant,
             raiseCounter();
         if (variant == EntryVariant::Customer)
             writeLedger(rowValues(*fiskal), result.autokey);
+        if (m_eRacun)
+            novaDatoteka = eracun::zapisiUIzlaz(*m_eRacun, eracun::izlaznaMapa());
         unit.commit();
     } catch (...) {
+        // a new invoice's document must not stay behind a number that was never stored
+        if (!novaDatoteka.isEmpty() && result.appended)
+            QFile::remove(novaDatoteka);
         restoreAfterFailure(before, fiskalWasOpen, opciWasOpen);
         throw;
     }
+    if (!m_staraDatoteka.isEmpty())
+        QFile::remove(m_staraDatoteka);
     if (!opciWasOpen)
         m_dm.OpcaTable->close();
     if (m_dm.PrometnaTable->active() && variant == EntryVariant::Customer)
@@ -224,7 +239,9 @@ qint64 InvoiceStore::writeInvoice(const InvoiceEntry& entry, EntryVariant varian
             throw TarvelError(ErrorKind::Other, numberTakenMessage(stored.brRac));
     }
     result.brRac = stored.brRac.trimmed();
-    const QVariantMap cols = invoiceColumns(stored, variant, mode, company, operatorOib, Clock::today());
+    QVariantMap cols = invoiceColumns(stored, variant, mode, company, operatorOib, Clock::today());
+    if (variant == EntryVariant::Customer)
+        planERacun(cols, mode);
 
     TableObject* fiskal = m_dm.FiskalTable;
     if (appendsRow(mode))
@@ -235,6 +252,38 @@ qint64 InvoiceStore::writeInvoice(const InvoiceEntry& entry, EntryVariant varian
         fiskal->setValue(it.key(), it.value());
     fiskal->post();
     return fiskal->value(QStringLiteral("AUTOKEY")).toLongLong();
+}
+
+void InvoiceStore::planERacun(QVariantMap& cols, EntryMode mode)
+{
+    TableObject* fiskal = m_dm.FiskalTable;
+    QVariantMap red = appendsRow(mode) ? QVariantMap{} : rowValues(*fiskal);
+    const QString bilo = red.value(QStringLiteral("ERACUN")).toString().trimmed();
+    if (bilo == QLatin1String(ERacunPoslan))
+        throw TarvelError(ErrorKind::Other,
+                          QStringLiteral("E-račun %1 je predan posredniku i više se ne mijenja. Ispravlja se "
+                                         "stornom.")
+                              .arg(red.value(QStringLiteral("BR_RAC")).toString().trimmed()));
+    if (appendsRow(mode)) // a copy starts as a new invoice, whatever the original was
+        red.remove(QStringLiteral("STORNO_OD"));
+    for (auto it = cols.cbegin(); it != cols.cend(); ++it)
+        red.insert(it.key(), it.value());
+    const auto kupac = data::partyByOib(m_dm.connection(), QStringLiteral("KUPCI"),
+                                        red.value(QStringLiteral("OIB_KUP")).toString());
+    const bool jest = jeERacunRacuna(red, primaERacune(kupac));
+    cols.insert(QStringLiteral("ERACUN"), jest ? QString::fromLatin1(ERacunZapisan) : QString());
+    if (appendsRow(mode))
+        cols.insert(QStringLiteral("STORNO_OD"), QVariant());
+    if (!jest) {
+        if (!bilo.isEmpty())
+            m_staraDatoteka = datotekaRacuna(red);
+        return;
+    }
+    const eracun::Dokument d = eRacunRacuna(m_dm, red, rowValues(*m_dm.OpcaTable));
+    const QStringList prepreke = eracun::prepreke(d);
+    if (!prepreke.isEmpty())
+        throw TarvelError(ErrorKind::Other, eracun::porukaPrepreka(prepreke));
+    m_eRacun = d;
 }
 
 void InvoiceStore::raiseCounter()

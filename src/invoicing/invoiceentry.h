@@ -1,11 +1,13 @@
 #pragma once
 
+#include "eracun/eracun.h"
 #include "invoicing/entrymarks.h"
 #include "invoicing/invoicerules.h"
 
 #include <QDate>
 #include <QTime>
 #include <QVariantMap>
+#include <optional>
 
 namespace tarvel::data {
 class TDM;
@@ -90,6 +92,10 @@ QString numberTakenMessage(const QString& brRac);
 // one number twice; when any write fails nothing stays behind, the data module's table objects are read
 // again and FISKAL is back on the row that was current, and the error is raised again.
 // On success FISKAL is positioned on the stored row.
+// A customer invoice that is an e-invoice is written into the outbox in the same unit of work (its state
+// "zapisan" in ERACUN): when it cannot be issued as one (no KPD code, no customer OIB, no valid IBAN...)
+// the store refuses with the reasons and writes nothing. An e-invoice marked as sent is not changed
+// any more; one that stops being an e-invoice in a correction leaves the outbox.
 class InvoiceStore
 {
 public:
@@ -101,8 +107,11 @@ private:
     void raiseCounter();
     void writeLedger(const QVariantMap& invoice, qint64 autokey);
     void restoreAfterFailure(qint64 fiskalKey, bool fiskalWasOpen, bool opciWasOpen);
+    void planERacun(QVariantMap& cols, EntryMode mode);
 
     data::TDM& m_dm;
+    std::optional<eracun::Dokument> m_eRacun; // to be written with the row
+    QString m_staraDatoteka;                  // the outbox file of an invoice that is no e-invoice any more
 };
 
 } // namespace tarvel::invoicing

@@ -277,6 +277,9 @@ void setLineColumns(QVariantMap& row, const InvoiceLines& lines, LineKind kind)
             row.insert(lineColumn("kolicina", n), l.quantity);
             row.insert(lineColumn("JMJ", n), l.unit);
             row.insert(lineColumn("cijena", n), l.price);
+            row.insert(lineColumn("KPD", n), l.kpd.trimmed());
+            row.insert(lineColumn("PDV_KAT", n), l.vatCategory.trimmed());
+            row.insert(lineColumn("PDV_RAZLOG", n), l.exemptionReason.trimmed());
         }
     }
 }
@@ -332,6 +335,9 @@ InvoiceLines linesFromColumns(const QVariantMap& row, LineKind kind)
             l.quantity = numberOf(row.value(lineColumn("kolicina", n)));
             l.unit = row.value(lineColumn("JMJ", n)).toString();
             l.price = numberOf(row.value(lineColumn("cijena", n)));
+            l.kpd = row.value(lineColumn("KPD", n)).toString().trimmed();
+            l.vatCategory = row.value(lineColumn("PDV_KAT", n)).toString().trimmed();
+            l.exemptionReason = row.value(lineColumn("PDV_RAZLOG", n)).toString().trimmed();
         }
     }
     return lines;

@@ -93,6 +93,11 @@ struct InvoiceLine
     double quantity = 1; // kolicina
     QString unit;        // JMJ
     double price = 0;    // cijena
+    // customer variant, for the e-invoice: the KPD code and, at a 0 % rate, the VAT category (E, AE, K,
+    // O) with the exemption reason
+    QString kpd;             // KPD
+    QString vatCategory;     // PDV_KAT
+    QString exemptionReason; // PDV_RAZLOG
 
     // A line whose base is 0 stays out of the VAT breakdown.
     bool isUsed() const { return base != 0; }
@@ -168,7 +173,8 @@ QString lineColumn(const char* name, int line); // line 1..5
 
 // SLIJED, BR_RAC, BR_OZN (SKLAD untrimmed).
 void setNumberColumns(QVariantMap& row, const QString& brRac, const CompanyValues& opci);
-// OPIS, OSNOVICA, ST_PDV, PDV, IZNOS for the five lines; with customer lines also kolicina, JMJ, cijena.
+// OPIS, OSNOVICA, ST_PDV, PDV, IZNOS for the five lines; with customer lines also kolicina, JMJ, cijena,
+// KPD, PDV_KAT and PDV_RAZLOG.
 enum class LineKind { Plain, WithQuantities };
 void setLineColumns(QVariantMap& row, const InvoiceLines& lines, LineKind kind);
 // UKOSNOV, UKPDV, UKIZNOS.

@@ -10,6 +10,8 @@
 #include "data/store.h"
 #include "data/tableobject.h"
 #include "data/tdm.h"
+#include "eracun/izlaz.h"
+#include "invoicing/eracunracuna.h"
 #include "invoicing/invoiceentry.h"
 #include "invoicing/invoicerules.h"
 #include "invoicing/ispisracuna.h"
@@ -18,6 +20,7 @@
 #include "util/sendmail.h"
 
 #include <QColor>
+#include <QFile>
 #include <QHash>
 #include <QSqlRecord>
 
@@ -211,6 +214,7 @@ QString StornirajRacun(data::TDM& dm)
     const QVariantMap source = rowValues(*fiskal);
     const qint64 sourceKey = fiskal->currentKey();
     QString brRac;
+    QString datoteka;
 
     try {
         data::Transaction unit(dm.connection());
@@ -251,6 +255,21 @@ QString StornirajRacun(data::TDM& dm)
         const QDateTime now = Clock::now();
         fiskal->setValue(QStringLiteral("DAT_VR"), fmt::fiscalDateTime(now));
         fiskal->setValue(QStringLiteral("DATUM"), now.date());
+        // The cancellation knows what it cancels; whether it is an e-invoice (a credit note) is decided
+        // on its own date.
+        fiskal->setValue(QStringLiteral("STORNO_OD"), double(sourceKey));
+        const QVariantMap red = rowValues(*fiskal);
+        const auto kupac = data::partyByOib(dm.connection(), QStringLiteral("KUPCI"),
+                                            red.value(QStringLiteral("OIB_KUP")).toString());
+        const bool eRacun = jeERacunRacuna(red, primaERacune(kupac));
+        fiskal->setValue(QStringLiteral("ERACUN"), eRacun ? QString::fromLatin1(ERacunZapisan) : QString());
+        std::optional<eracun::Dokument> odobrenje;
+        if (eRacun) {
+            odobrenje = eRacunRacuna(dm, red, rowValues(*opci));
+            const QStringList prepreke = eracun::prepreke(*odobrenje);
+            if (!prepreke.isEmpty())
+                throw TarvelError(ErrorKind::Other, eracun::porukaPrepreka(prepreke));
+        }
         fiskal->post();
         const qint64 newKey = fiskal->currentKey();
         opci->edit();
@@ -258,9 +277,13 @@ QString StornirajRacun(data::TDM& dm)
         opci->post();
         // A cancelled invoice leaves the customer's debt in the same unit of work.
         receivables::stornirajZaduzenjeRacuna(dm.connection(), sourceKey, Clock::today());
+        if (odobrenje)
+            datoteka = eracun::zapisiUIzlaz(*odobrenje, eracun::izlaznaMapa());
         unit.commit();
         fiskal->moveToKey(newKey);
     } catch (...) {
+        if (!datoteka.isEmpty())
+            QFile::remove(datoteka);
         // nothing of the copy stays; the book stays on the invoice it wanted to cancel
         fiskal->refresh();
         opci->refresh();

@@ -2,6 +2,7 @@
 
 #include "core/format.h"
 #include "data/tableobject.h"
+#include "eracun/kpd.h"
 
 namespace tarvel::master {
 
@@ -13,6 +14,9 @@ OdabraniArtikl OdabraniArtikl::izReda(const data::TableObject& t)
     a.stopa = t.asDouble(QStringLiteral("STOPA"));
     a.jmj = t.asString(QStringLiteral("JMJ"));
     a.cijena = t.asDouble(QStringLiteral("CIJENA"));
+    a.kpd = t.asString(QStringLiteral("KPD")).trimmed();
+    a.pdvKat = t.asString(QStringLiteral("PDV_KAT")).trimmed();
+    a.pdvRazlog = t.asString(QStringLiteral("PDV_RAZLOG")).trimmed();
     return a;
 }
 
@@ -32,6 +36,16 @@ data::Filter filterCjenika(const QString& text)
 QString pitanjeBrisanjaCijene(const QString& naziv)
 {
     return QStringLiteral("Dali stvarno brišete ovu cijenu - ") + naziv + QStringLiteral(" ?");
+}
+
+QString provjeraKpd(const QString& kpd)
+{
+    const QString k = eracun::kpdOblik(kpd);
+    if (k.isEmpty() || eracun::jeKpdSifra(k))
+        return {};
+    return QStringLiteral("KPD šifra %1 nije na popisu KPD šifara (KPD 2025). Upišite šifru u obliku "
+                          "62.10.11 ili ostavite polje prazno.")
+        .arg(k);
 }
 
 } // namespace tarvel::master

@@ -19,6 +19,9 @@ struct OdabraniArtikl
     double cijena = 0;
     double cijenaSa = 0;
     double stopa = 25;
+    QString kpd;       // KPD 2025 code, for the e-invoice
+    QString pdvKat;    // at a 0 % rate: E, AE, K, O or Z
+    QString pdvRazlog; // the exemption reason
 
     bool odabran() const { return !naziv.isEmpty(); }
     // As every opening of the list leaves it.
@@ -29,8 +32,11 @@ struct OdabraniArtikl
         naziv.clear();
         cijenaSa = 0;
         stopa = 25;
+        kpd.clear();
+        pdvKat.clear();
+        pdvRazlog.clear();
     }
-    // NAZIV, CIJENA_SA, STOPA, JMJ and CIJENA of the table's current row.
+    // NAZIV, CIJENA_SA, STOPA, JMJ, CIJENA, KPD, PDV_KAT and PDV_RAZLOG of the table's current row.
     static OdabraniArtikl izReda(const data::TableObject& cjenik);
 };
 
@@ -42,5 +48,9 @@ double cijenaSaPdv(double cijena, double stopa);
 data::Filter filterCjenika(const QString& text);
 
 QString pitanjeBrisanjaCijene(const QString& naziv);
+
+// The price list's check of a KPD code before an article is stored: empty when the code is empty or on
+// the list the program ships, else the message.
+QString provjeraKpd(const QString& kpd);
 
 } // namespace tarvel::master

@@ -7,6 +7,7 @@
 #include "core/errors.h"
 #include "core/format.h"
 #include "data/tableobject.h"
+#include "eracun/kpd.h"
 #include "master/cjenik.h"
 
 #include <QFocusEvent>
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -63,6 +65,24 @@ TCjenikEditForma::TCjenikEditForma(QWidget* owner, data::TableObject& cjenik, bo
         field(QStringLiteral("Cijena sa PDV-om"), QStringLiteral("CIJENA_SA"), 20, currency::labelToday());
     for (QLineEdit* e : {m_cijena, m_stopa, m_cijenaSa})
         e->setAlignment(Qt::AlignRight);
+    // What an e-invoice line needs: the product classification, and for a 0 % rate its VAT category
+    // and the exemption reason.
+    m_kpd = field(QStringLiteral("KPD šifra"), QStringLiteral("KPD"), 12);
+    m_kpd->setToolTip(QStringLiteral("Klasifikacija proizvoda po djelatnostima (KPD 2025), npr. 62.10.11"));
+    m_pdvKat = field(QStringLiteral("Kategorija PDV-a (0 %)"), QStringLiteral("PDV_KAT"), 2);
+    m_pdvKat->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("(E|AE|K|O|Z)?"), QRegularExpression::CaseInsensitiveOption),
+        m_pdvKat));
+    m_pdvKat->setToolTip(
+        QStringLiteral("Za stopu 0 %: E oslobođeno, AE prijenos porezne obveze, K isporuka u "
+                       "EU, O izvan sustava PDV-a"));
+    connect(m_pdvKat, &QLineEdit::textEdited, m_pdvKat, [this](const QString& t) {
+        const int pos = m_pdvKat->cursorPosition();
+        m_pdvKat->setText(t.toUpper());
+        m_pdvKat->setCursorPosition(pos);
+        m_pdvKat->setModified(true); // setText forgets that the user typed it
+    });
+    m_pdvRazlog = field(QStringLiteral("Razlog oslobođenja"), QStringLiteral("PDV_RAZLOG"), 100);
 
     m_zapamti = new QPushButton(QStringLiteral("Zapamti - F9"), this);
     m_izlaz = new QPushButton(QStringLiteral("Izlaz - Esc"), this);
@@ -97,8 +117,11 @@ TCjenikEditForma::TCjenikEditForma(QWidget* owner, data::TableObject& cjenik, bo
     show(m_cijena, amountMask);
     show(m_stopa);
     show(m_cijenaSa, amountMask);
+    show(m_kpd);
+    show(m_pdvKat);
+    show(m_pdvRazlog);
 
-    for (QLineEdit* e : {m_naziv, m_jmj, m_cijena, m_stopa, m_cijenaSa})
+    for (QLineEdit* e : {m_naziv, m_jmj, m_cijena, m_stopa, m_cijenaSa, m_kpd, m_pdvKat, m_pdvRazlog})
         e->installEventFilter(this);
     new app::KeyRouter(this, [this](QObject* t, QKeyEvent* e) { return onKey(t, e); });
     m_naziv->setFocus();
@@ -170,8 +193,14 @@ bool TCjenikEditForma::eventFilter(QObject* watched, QEvent* event)
 void TCjenikEditForma::zapamti()
 {
     app::guarded(this, [this] {
-        for (QLineEdit* e : {m_naziv, m_jmj, m_cijena, m_stopa, m_cijenaSa})
+        for (QLineEdit* e : {m_naziv, m_jmj, m_cijena, m_stopa, m_cijenaSa, m_kpd, m_pdvKat, m_pdvRazlog})
             upisi(e);
+        if (const QString poruka = provjeraKpd(m_kpd->text()); !poruka.isEmpty()) {
+            m_kpd->setFocus(Qt::OtherFocusReason);
+            m_kpd->selectAll();
+            throw TarvelError(ErrorKind::Other, poruka);
+        }
+        m_table.setValue(QStringLiteral("KPD"), eracun::kpdOblik(m_kpd->text()));
         m_table.post();
         accept();
     });

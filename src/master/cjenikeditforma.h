@@ -20,7 +20,8 @@ public:
     TCjenikEditForma(QWidget* owner, data::TableObject& cjenik, bool novi);
 
     bool novi() const { return m_novi; }
-    QLineEdit* polje(const QString& column) const; // "ID", "NAZIV", "JMJ", "CIJENA", "STOPA", "CIJENA_SA"
+    // "ID", "NAZIV", "JMJ", "CIJENA", "STOPA", "CIJENA_SA", "KPD", "PDV_KAT", "PDV_RAZLOG"
+    QLineEdit* polje(const QString& column) const;
     QPushButton* zapamtiButton() const { return m_zapamti; }
     QPushButton* izlazButton() const { return m_izlaz; }
 
@@ -40,6 +41,7 @@ private:
     data::TableObject& m_table;
     bool m_novi;
     QLineEdit *m_id, *m_naziv, *m_jmj, *m_cijena, *m_stopa, *m_cijenaSa;
+    QLineEdit *m_kpd, *m_pdvKat, *m_pdvRazlog; // for the e-invoice
     QPushButton *m_zapamti, *m_izlaz;
     QLineEdit* m_neispravno = nullptr; // a field refused on leaving, until the focus is back in it
 };

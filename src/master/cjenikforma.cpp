@@ -37,10 +37,11 @@ TCjenikForma::TCjenikForma(QWidget* owner, Nacin nacin) : QDialog(owner), m_naci
     m_grid->setObjectName(QStringLiteral("grid"));
     m_model = new app::GridModel(t, this);
     m_model->setColumns({QStringLiteral("ID"), QStringLiteral("NAZIV"), QStringLiteral("JMJ"),
-                         QStringLiteral("CIJENA"), QStringLiteral("STOPA"), QStringLiteral("CIJENA_SA")},
+                         QStringLiteral("CIJENA"), QStringLiteral("STOPA"), QStringLiteral("CIJENA_SA"),
+                         QStringLiteral("KPD")},
                         {QStringLiteral("ID"), QStringLiteral("Opis"), QStringLiteral("JMJ"),
                          QStringLiteral("Cijena bez PDVa"), QStringLiteral("Stopa PDV-a"),
-                         QStringLiteral("Cijena sa PDV-om")});
+                         QStringLiteral("Cijena sa PDV-om"), QStringLiteral("KPD")});
     app::bindGrid(m_grid, m_model);
     m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_grid->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);

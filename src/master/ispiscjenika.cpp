@@ -50,7 +50,8 @@ TIspisCjenikaReport::TIspisCjenikaReport(data::TableObject& cjenik, data::TableO
 
     auto& t = title(8);
     t.label(QStringLiteral("ID")).name(QStringLiteral("hID")).at(0, 1, 12, 5).center().bold().size(8);
-    t.label(QStringLiteral("OPIS")).name(QStringLiteral("hOPIS")).at(14, 1, 72, 5).bold().size(8);
+    t.label(QStringLiteral("OPIS")).name(QStringLiteral("hOPIS")).at(14, 1, 55, 5).bold().size(8);
+    t.label(QStringLiteral("KPD")).name(QStringLiteral("hKPD")).at(70, 1, 16, 5).bold().size(8);
     t.label(QStringLiteral("Cijena bez PDV-a"))
         .name(QStringLiteral("hCIJENA"))
         .at(86, 1, 36, 5)
@@ -73,7 +74,8 @@ TIspisCjenikaReport::TIspisCjenikaReport(data::TableObject& cjenik, data::TableO
 
     auto& d = detail(5);
     d.field(QStringLiteral("ID")).name(QStringLiteral("ID")).at(0, 0, 12, 5).center();
-    d.field(QStringLiteral("NAZIV")).name(QStringLiteral("NAZIV")).at(14, 0, 72, 5).wrap();
+    d.field(QStringLiteral("NAZIV")).name(QStringLiteral("NAZIV")).at(14, 0, 55, 5).wrap();
+    d.field(QStringLiteral("KPD")).name(QStringLiteral("KPD")).at(70, 0, 16, 5);
     const QString kn = priceMask();
     d.field(QStringLiteral("CIJENA"), kn).name(QStringLiteral("CIJENA")).at(86, 0, 36, 5).right();
     d.field(QStringLiteral("STOPA"), QStringLiteral("###,###,##0"))

@@ -7,6 +7,7 @@
 #include "data/tdm.h"
 #include "master/master.h"
 
+#include <QCheckBox>
 #include <QFocusEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -49,6 +50,12 @@ TKomitentiEditForma::TKomitentiEditForma(State state, QWidget* parent)
     form->addRow(t.faxLabel, box(QStringLiteral("telefax"), 15, QStringLiteral("TELEFAX")));
     m_email = box(QStringLiteral("email"), 40, QStringLiteral("FNAZIV"));
     form->addRow(QStringLiteral("e-Mail"), m_email);
+    if (m_kind == PartyKind::Customers) {
+        // a business that receives e-invoices; a natural person does not
+        m_eRacun = new QCheckBox(QStringLiteral("Prima e-račune"), this);
+        m_eRacun->setObjectName(QStringLiteral("eRacun"));
+        form->addRow(QString(), m_eRacun);
+    }
 
     m_zapamti = new QPushButton(QStringLiteral("Zapamti - F9"), this);
     m_zapamti->setObjectName(QStringLiteral("btnZapamti"));
@@ -86,6 +93,8 @@ TKomitentiEditForma::TKomitentiEditForma(State state, QWidget* parent)
         m_table->edit();
         for (int i = 0; i < m_boxes.size(); ++i)
             m_boxes[i]->setText(m_table->asString(m_columns[i]));
+        if (m_eRacun)
+            m_eRacun->setChecked(m_table->asString(QStringLiteral("ERACUN")).trimmed() == QLatin1String("D"));
         m_oib->setEnabled(false);
         m_naziv->setFocus();
     } else {
@@ -232,6 +241,9 @@ void TKomitentiEditForma::zapamti()
         for (int i = 0; i < m_boxes.size(); ++i)
             if (m_boxes[i] != m_oib || m_state == State::New)
                 m_table->setValue(m_columns[i], m_boxes[i]->text());
+        if (m_eRacun)
+            m_table->setValue(QStringLiteral("ERACUN"),
+                              m_eRacun->isChecked() ? QStringLiteral("D") : QString());
         m_table->post();
     } catch (const TarvelError& e) {
         app::handleError(e);

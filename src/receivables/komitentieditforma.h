@@ -4,6 +4,7 @@
 
 #include <QDialog>
 
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -56,6 +57,7 @@ private:
     QLineEdit* m_ptt = nullptr;
     QLineEdit* m_ziro = nullptr;
     QLineEdit* m_email = nullptr;
+    QCheckBox* m_eRacun = nullptr; // customers only: "Prima e-račune"
     QToolButton* m_pttPick = nullptr;
     QPushButton* m_zapamti = nullptr;
     QPushButton* m_izlaz = nullptr;

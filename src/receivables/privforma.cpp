@@ -93,13 +93,23 @@ TPrivForma::TPrivForma(BatchMode chosen, QWidget* parent)
     setWindowTitle(naplata ? QStringLiteral("Evidencija naplate") : QStringLiteral("Evidencija zaduženja"));
 
     m_model = new app::GridModel(m_privr, this);
-    m_model->setColumns(
-        {QStringLiteral("POR_BROJ"), QStringLiteral("NAZIV_KOM"), QStringLiteral("VK"),
-         QStringLiteral("DAT_DOKUM"), QStringLiteral("BROJ_DOK"),
-         naplata ? QStringLiteral("DUGUJE") : QStringLiteral("POTRAZUJE"), QStringLiteral("OPIS")},
-        {QStringLiteral("OIB"), QStringLiteral("Kupac"), QStringLiteral("VK"),
-         QStringLiteral("Datum dokumenta"), QStringLiteral("Broj dokumenta"),
-         naplata ? QStringLiteral("Naplaćeno") : QStringLiteral("Zaduženje"), QStringLiteral("Opis")});
+    QStringList stupci{
+        QStringLiteral("POR_BROJ"), QStringLiteral("NAZIV_KOM"),
+        QStringLiteral("VK"),       QStringLiteral("DAT_DOKUM"),
+        QStringLiteral("BROJ_DOK"), naplata ? QStringLiteral("DUGUJE") : QStringLiteral("POTRAZUJE"),
+        QStringLiteral("OPIS")};
+    QStringList naslovi{QStringLiteral("OIB"),
+                        QStringLiteral("Kupac"),
+                        QStringLiteral("VK"),
+                        QStringLiteral("Datum dokumenta"),
+                        QStringLiteral("Broj dokumenta"),
+                        naplata ? QStringLiteral("Naplaćeno") : QStringLiteral("Zaduženje"),
+                        QStringLiteral("Opis")};
+    if (naplata) {
+        stupci << QStringLiteral("NAC_NAPL");
+        naslovi << QStringLiteral("Način");
+    }
+    m_model->setColumns(stupci, naslovi);
     for (const char* c : {"DUGUJE", "POTRAZUJE"}) {
         m_privr->setDisplayFormat(QString::fromLatin1(c), QStringLiteral("###,###,##0.00"));
         m_model->setAlignment(QString::fromLatin1(c), Qt::AlignRight);
@@ -109,7 +119,7 @@ TPrivForma::TPrivForma(BatchMode chosen, QWidget* parent)
     m_binding = app::bindGrid(m_lista, m_model);
     m_lista->setTabKeyNavigation(false);
     m_lista->horizontalHeader()->setStretchLastSection(true);
-    const int widths[] = {100, 220, 30, 110, 150, 110};
+    const int widths[] = {100, 220, 30, 110, 150, 110, 260};
     for (int i = 0; i < int(std::size(widths)); ++i)
         m_lista->setColumnWidth(i, widths[i]);
 

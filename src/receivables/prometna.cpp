@@ -26,6 +26,8 @@ QVariantMap stornoColumns(const data::LedgerEntry& e, const QDate& today)
     c.insert(QStringLiteral("IZNOS"), -e.iznos);
     c.insert(QStringLiteral("BROJ_DOK"), e.brojDok);
     c.insert(QStringLiteral("OPIS"), stornoOpis(e.opis));
+    if (!e.nacNapl.isEmpty())
+        c.insert(QStringLiteral("NAC_NAPL"), e.nacNapl);
     return c;
 }
 
@@ -91,11 +93,14 @@ QVariantMap stavkaColumns(BatchMode mode, const StavkaUnos& u)
         c.insert(QStringLiteral("DUGUJE"), u.iznos);
         c.insert(QStringLiteral("DAT_DOSP"), QVariant());
         c.insert(QStringLiteral("IZNOS"), 0.0);
+        const QString nacin = u.nacin.trimmed().toUpper();
+        c.insert(QStringLiteral("NAC_NAPL"), nacin.isEmpty() ? NacinNaplateT : nacin);
     } else {
         c.insert(QStringLiteral("DAT_DOSP"), u.datDosp.isValid() ? QVariant(u.datDosp) : QVariant());
         c.insert(QStringLiteral("POTRAZUJE"), u.iznos);
         c.insert(QStringLiteral("PDV"), u.pdv);
         c.insert(QStringLiteral("IZNOS"), Zaokruzi(u.iznos - u.pdv));
+        c.insert(QStringLiteral("NAC_NAPL"), QString());
     }
     c.insert(QStringLiteral("BROJ_DOK"), u.brojDok);
     c.insert(QStringLiteral("NALOG"), u.nalog);
@@ -120,6 +125,8 @@ StavkaUnos unosFromEntry(const data::LedgerEntry& e)
     u.opis = e.opis;
     u.iznos = correctionMode(e) == BatchMode::Naplata ? e.duguje : e.potrazuje;
     u.pdv = e.pdv;
+    if (!e.nacNapl.trimmed().isEmpty())
+        u.nacin = e.nacNapl.trimmed();
     return u;
 }
 

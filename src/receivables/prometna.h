@@ -14,6 +14,10 @@ namespace tarvel::receivables {
 
 inline const QString VkZaduzenje = QStringLiteral("Z"); // charge
 inline const QString VkNaplata = QStringLiteral("N");   // payment
+// How a payment was made (NAC_NAPL), as the e-report of payments on e-invoices names it.
+inline const QString NacinNaplateT = QStringLiteral("T"); // transaction account
+inline const QString NacinNaplateO = QStringLiteral("O"); // settlement (obračunsko plaćanje)
+inline const QString NacinNaplateZ = QStringLiteral("Z"); // other
 inline constexpr int OpisWidth = 40;
 inline constexpr int BatchNalogWidth = 7;   // PRIVR.NALOG
 inline constexpr int LedgerNalogWidth = 20; // PROMETNA.NALOG
@@ -58,13 +62,15 @@ struct StavkaUnos
     QString brojDok;
     QString nalog;
     QString opis;
-    double iznos = 0; // "Naplaćeno:" / "Zaduženje sa PDVom:"
-    double pdv = 0;   // charge mode only
+    double iznos = 0;              // "Naplaćeno:" / "Zaduženje sa PDVom:"
+    double pdv = 0;                // charge mode only
+    QString nacin = NacinNaplateT; // payment mode only: "T" transaction account, "O" settlement, "Z" other
 };
 
 // The columns a stored line (or a corrected ledger entry) receives: POR_BROJ, DAT_DOKUM, the amounts
-// of the mode, BROJ_DOK, NALOG, VK and OPIS. In payment mode DAT_DOSP is cleared and IZNOS is 0; in
-// charge mode IZNOS is the amount less the VAT.
+// of the mode, BROJ_DOK, NALOG, VK, OPIS and NAC_NAPL. In payment mode DAT_DOSP is cleared, IZNOS is 0
+// and NAC_NAPL is the method ("T" when none is chosen); in charge mode IZNOS is the amount less the
+// VAT and NAC_NAPL is empty.
 QVariantMap stavkaColumns(BatchMode mode, const StavkaUnos& unos);
 // The mode of a ledger entry opened for correction: payment when it received an amount.
 BatchMode correctionMode(const data::LedgerEntry& entry);

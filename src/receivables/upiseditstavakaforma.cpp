@@ -12,6 +12,7 @@
 #include "receivables/parties.h"
 #include "receivables/zatvaranjeforma.h"
 
+#include <QComboBox>
 #include <QDateEdit>
 #include <QFocusEvent>
 #include <QGridLayout>
@@ -96,6 +97,8 @@ TUpisEditStavakaForma::TUpisEditStavakaForma(BatchMode mode, Izvor izvor, data::
         u.iznos = privr->asDouble(mode == BatchMode::Naplata ? QStringLiteral("DUGUJE")
                                                              : QStringLiteral("POTRAZUJE"));
         u.pdv = privr->asDouble(QStringLiteral("PDV"));
+        if (const QString n = privr->asString(QStringLiteral("NAC_NAPL")).trimmed(); !n.isEmpty())
+            u.nacin = n;
         fill(u);
         m_naziv->setText(privr->asString(QStringLiteral("NAZIV_KOM")));
     }
@@ -155,6 +158,13 @@ void TUpisEditStavakaForma::build()
         e->setAlignment(Qt::AlignRight);
         e->setText(amountText(0));
     }
+    // How the payment was made, as the monthly e-report of payments on e-invoices names it.
+    m_nacinNaslov = new QLabel(QStringLiteral("Način plaćanja:"), this);
+    m_nacin = new QComboBox(this);
+    m_nacin->setObjectName(QStringLiteral("nacin"));
+    m_nacin->addItem(QStringLiteral("T - transakcijski račun"), NacinNaplateT);
+    m_nacin->addItem(QStringLiteral("O - obračunsko plaćanje"), NacinNaplateO);
+    m_nacin->addItem(QStringLiteral("Z - ostalo"), NacinNaplateZ);
     m_zbroj = new QLabel(this);
     m_zbroj->setObjectName(QStringLiteral("zbrojNaloga"));
     m_zbroj->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -177,6 +187,7 @@ void TUpisEditStavakaForma::build()
     row(new QLabel(QStringLiteral("Broj računa:"), this), m_brojRacuna, m_racunUpit);
     row(new QLabel(QStringLiteral("Broj izvoda:"), this), m_brojIzvoda);
     row(new QLabel(QStringLiteral("Opis:"), this), m_opis);
+    row(m_nacinNaslov, m_nacin);
     row(m_pdvNaslov, m_pdv);
     row(m_iznosNaslov, m_iznos);
     row(new QLabel(QStringLiteral("Zbroj naloga:"), this), m_zbroj);
@@ -184,6 +195,8 @@ void TUpisEditStavakaForma::build()
     for (QWidget* w : {static_cast<QWidget*>(m_dospijevaNaslov), static_cast<QWidget*>(m_dospijeva),
                        static_cast<QWidget*>(m_pdvNaslov), static_cast<QWidget*>(m_pdv)})
         w->setVisible(!naplata);
+    m_nacinNaslov->setVisible(naplata);
+    m_nacin->setVisible(naplata);
     m_racunUpit->setVisible(naplata && m_izvor != Izvor::IspravakPrometa);
 
     auto* buttons = new QHBoxLayout;
@@ -218,6 +231,8 @@ void TUpisEditStavakaForma::fill(const StavkaUnos& u)
     m_opis->setText(u.opis);
     m_iznos->setText(amountText(u.iznos));
     m_pdv->setText(amountText(u.pdv));
+    const int i = m_nacin->findData(u.nacin);
+    m_nacin->setCurrentIndex(i < 0 ? 0 : i);
 }
 
 StavkaUnos TUpisEditStavakaForma::unos() const
@@ -231,6 +246,7 @@ StavkaUnos TUpisEditStavakaForma::unos() const
     u.opis = m_opis->text();
     u.iznos = amountOf(m_iznos);
     u.pdv = m_mode == BatchMode::Zaduzenje ? amountOf(m_pdv) : 0.0;
+    u.nacin = m_nacin->currentData().toString();
     return u;
 }
 

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 
+class QComboBox;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
@@ -45,6 +46,7 @@ public:
     QLineEdit* opis() const { return m_opis; }
     QLineEdit* pdv() const { return m_pdv; }
     QLineEdit* iznos() const { return m_iznos; }
+    QComboBox* nacin() const { return m_nacin; } // payment mode: "Način plaćanja:" T, O or Z
     QLabel* zbrojNaloga() const { return m_zbroj; }
     QPushButton* gumbZapamti() const { return m_zapamti; }
 
@@ -87,6 +89,8 @@ private:
     QLineEdit* m_pdv = nullptr;
     QLabel* m_iznosNaslov = nullptr;
     QLineEdit* m_iznos = nullptr;
+    QLabel* m_nacinNaslov = nullptr;
+    QComboBox* m_nacin = nullptr;
     QLabel* m_zbroj = nullptr;
     QPushButton* m_zapamti = nullptr;
     QPushButton* m_zatvori = nullptr;

@@ -11,7 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-// The column lists of the twelve tables as the store reports them (name and declared type), written
+// The column lists of the tables as the store reports them (name and declared type), written
 // out here rather than taken from the schema code, so a slip there shows.
 inline QList<std::pair<QString, QString>> expectedTables()
 {
@@ -70,17 +70,22 @@ inline QList<std::pair<QString, QString>> expectedTables()
          QStringLiteral(
              "AUTOKEY INTEGER,POR_BROJ TEXT(16),VK TEXT(1),DAT_KNJIZ DATE,DAT_DOKUM DATE,DAT_DVO DATE,"
              "DAT_DOSP DATE,BROJ_DOK TEXT(30),DUGUJE DOUBLE,POTRAZUJE DOUBLE,IZNOS DOUBLE,PDV DOUBLE,"
-             "NALOG TEXT(20),KEYFISKAL DOUBLE,OPIS TEXT(40)")},
+             "NALOG TEXT(20),KEYFISKAL DOUBLE,OPIS TEXT(40),NAC_NAPL TEXT(1)")},
         {QStringLiteral("PRIVR"),
          QStringLiteral(
              "AUTOKEY INTEGER,POR_BROJ TEXT(16),VK TEXT(1),DAT_KNJIZ DATE,DAT_DOKUM DATE,DAT_DVO DATE,"
              "DAT_DOSP DATE,BROJ_DOK TEXT(30),IZNOS DOUBLE,PDV DOUBLE,DUGUJE DOUBLE,POTRAZUJE DOUBLE,"
-             "NALOG TEXT(7),OPIS TEXT(40)")},
+             "NALOG TEXT(7),OPIS TEXT(40),NAC_NAPL TEXT(1)")},
         {QStringLiteral("OPZSTAT"), open},
         {QStringLiteral("OTVORENE"), open},
         {QStringLiteral("ZATTAB"),
          QStringLiteral("AUTOKEY INTEGER,DAT_DOKUM DATE,BROJ_DOK TEXT(30),DAT_DOSP DATE,DUGOVANJE DOUBLE,"
                         "ZATVARANJE DOUBLE")},
+        {QStringLiteral("EIZVJ"),
+         QStringLiteral(
+             "AUTOKEY INTEGER,KEYPROM INTEGER,POR_BROJ TEXT(16),BROJ_DOK TEXT(30),DATOTEKA TEXT(60),"
+             "MJESEC TEXT(7),DATSAT TEXT(19),BROJ_RAC TEXT(100),DAT_IZD DATE,OIB_IZD TEXT(11),"
+             "OIB_KUP TEXT(16),DAT_NAPL DATE,IZNOS DOUBLE,NACIN TEXT(1),ISPRAVLJENO DATE")},
     };
 }
 

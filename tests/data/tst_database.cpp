@@ -151,8 +151,9 @@ void TestDatabase::createdSchemaMatchesTheTableLists_data()
     QTest::addColumn<QString>("columns");
     QTest::addColumn<int>("count");
     const QMap<QString, int> counts{{"CJENIK", 9}, {"PDV", 4},      {"POSTA", 2},     {"FISKAL", 99},
-                                    {"OPCI", 37},  {"KUPCI", 30},   {"KOMINT", 30},   {"PROMETNA", 15},
-                                    {"PRIVR", 14}, {"OPZSTAT", 13}, {"OTVORENE", 13}, {"ZATTAB", 6}};
+                                    {"OPCI", 37},  {"KUPCI", 30},   {"KOMINT", 30},   {"PROMETNA", 16},
+                                    {"PRIVR", 15}, {"OPZSTAT", 13}, {"OTVORENE", 13}, {"ZATTAB", 6},
+                                    {"EIZVJ", 15}};
     for (const auto& t : expectedTables())
         QTest::newRow(qPrintable(t.first)) << t.first << t.second << counts.value(t.first);
 }
@@ -216,7 +217,7 @@ void TestDatabase::firstStartCreatesFileAndTables()
     QCOMPARE(raw.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table' AND name <> "
                                        "'sqlite_sequence'"))
                  .toInt(),
-             12);
+             13);
     // Progress: maximum 10, one status per table in the processing order, then the closing text.
     QVERIFY(!steps.isEmpty());
     QCOMPARE(steps.first(), std::make_tuple(0, 10, QStringLiteral("Pričekajte....provjera baze: CJENIK")));
@@ -230,7 +231,7 @@ void TestDatabase::firstStartCreatesFileAndTables()
             tables << s.mid(29);
     }
     QCOMPARE(tables, (QStringList{"CJENIK", "PDV", "POSTA", "FISKAL", "OPCI", "KUPCI", "KOMINT", "PROMETNA",
-                                  "PRIVR", "OPZSTAT", "OTVORENE", "ZATTAB"}));
+                                  "PRIVR", "OPZSTAT", "OTVORENE", "ZATTAB", "EIZVJ"}));
     QCOMPARE(std::get<2>(steps.last()), QStringLiteral("Provjera baza završena"));
     QCOMPARE(std::get<1>(steps.last()), 0);
 }

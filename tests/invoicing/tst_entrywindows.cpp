@@ -479,10 +479,18 @@ void TestEntryWindows::priceListItemOnLine2ThenQuantity3()
     tab();
     QCOMPARE(edit(w, "naziv")->text(), QString::fromLatin1(EntryFixture::CustomerName));
 
-    fx.nextArticle = {QStringLiteral("Servis klima uređaja"), QStringLiteral("kom"), 100.0, 125.0, 25.0};
+    fx.nextArticle = {QStringLiteral("Servis klima uređaja"),
+                      QStringLiteral("kom"),
+                      100.0,
+                      125.0,
+                      25.0,
+                      QStringLiteral("33.12.11"),
+                      QString(),
+                      QString()};
     QTest::mouseClick(child<QToolButton>(w, "cjenik2"), Qt::LeftButton);
     QCOMPARE(fx.articleChoices, 1);
     QCOMPARE(edit(w, "opis2")->text(), QStringLiteral("Servis klima uređaja"));
+    QCOMPARE(edit(w, "kpd2")->text(), QStringLiteral("33.12.11"));
     QCOMPARE(edit(w, "jmj2")->text(), QStringLiteral("kom"));
     QCOMPARE(edit(w, "cijena2")->text(), QStringLiteral("100,00"));
     QCOMPARE(edit(w, "stopa2")->text(), QStringLiteral("25,00"));
@@ -502,7 +510,7 @@ void TestEntryWindows::priceListItemOnLine2ThenQuantity3()
     QCOMPARE(child<QLabel>(w, "ukupno")->text(), QStringLiteral("375,00"));
 
     // F1 in a description opens the price list for that line
-    fx.nextArticle = {QStringLiteral("Dolazak"), QStringLiteral("h"), 0.0, 20.0, 25.0};
+    fx.nextArticle = {QStringLiteral("Dolazak"), QStringLiteral("h"), 0.0, 20.0, 25.0, {}, {}, {}};
     QTest::mouseClick(edit(w, "opis1"), Qt::LeftButton);
     QTest::keyClick(focused(), Qt::Key_F1);
     QCOMPARE(fx.articleChoices, 2);
@@ -516,6 +524,7 @@ void TestEntryWindows::priceListItemOnLine2ThenQuantity3()
     QCOMPARE(fx.scalar("SELECT kolicina2 FROM FISKAL").toDouble(), 3.0);
     QCOMPARE(fx.scalar("SELECT cijena2 FROM FISKAL").toDouble(), 100.0);
     QCOMPARE(fx.scalar("SELECT JMJ2 FROM FISKAL").toString(), QStringLiteral("kom"));
+    QCOMPARE(fx.scalar("SELECT KPD2 FROM FISKAL").toString(), QStringLiteral("33.12.11"));
     QCOMPARE(fx.scalar("SELECT OSNOVICA2 FROM FISKAL").toDouble(), 300.0);
     QCOMPARE(fx.scalar("SELECT UKIZNOS FROM FISKAL").toDouble(), 395.0);
     QCOMPARE(fx.scalar("SELECT OIB_KUP FROM FISKAL").toString(),
@@ -842,8 +851,14 @@ void TestEntryWindows::screenshot()
         if (customer) {
             typeInto(edit(*w, "oib"), QString::fromLatin1(EntryFixture::CustomerOib));
             tab();
-            fx.nextArticle = {QStringLiteral("Servis klima uređaja"), QStringLiteral("kom"), 100.0, 125.0,
-                              25.0};
+            fx.nextArticle = {QStringLiteral("Servis klima uređaja"),
+                              QStringLiteral("kom"),
+                              100.0,
+                              125.0,
+                              25.0,
+                              QStringLiteral("33.12.11"),
+                              {},
+                              {}};
             QTest::mouseClick(child<QToolButton>(*w, "cjenik2"), Qt::LeftButton);
             QTest::keyClick(focused(), Qt::Key_A, Qt::ControlModifier);
             typeText(focused(), QStringLiteral("3"));

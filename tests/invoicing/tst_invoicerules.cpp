@@ -555,7 +555,9 @@ void TestInvoiceRules::storedColumns()
     QCOMPARE(withQty.value("JMJ2").toString(), QStringLiteral("kom"));
     QCOMPARE(withQty.value("cijena2").toDouble(), 16.67);
     QVERIFY(withQty.contains("cijena5"));
-    QCOMPARE(withQty.size(), plain.size() + 15);
+    for (const char* c : {"KPD", "PDV_KAT", "PDV_RAZLOG", "KPD5", "PDV_KAT5", "PDV_RAZLOG5"})
+        QVERIFY2(withQty.contains(c) && !plain.contains(c), c);
+    QCOMPARE(withQty.size(), plain.size() + 30);
 }
 
 void TestInvoiceRules::storedColumnsReadBack()
@@ -565,6 +567,9 @@ void TestInvoiceRules::storedColumnsReadBack()
     lines[2].description = QStringLiteral("Žurna dostava");
     lines[3].unit = QStringLiteral("h");
     lines[3].quantity = 2.5;
+    lines[0].kpd = QStringLiteral("62.10.11");
+    lines[2].vatCategory = QStringLiteral("E");
+    lines[2].exemptionReason = QStringLiteral("Oslobođeno po čl. 39.");
     const QVariantMap row =
         storedInvoiceColumns(QStringLiteral("1/P1/2 2016"), lines, LineKind::WithQuantities, opci);
     const InvoiceLines back = linesFromColumns(row, LineKind::WithQuantities);
@@ -577,6 +582,9 @@ void TestInvoiceRules::storedColumnsReadBack()
         QCOMPARE(back[i].quantity, lines[i].quantity);
         QCOMPARE(back[i].unit, lines[i].unit);
         QCOMPARE(back[i].price, lines[i].price);
+        QCOMPARE(back[i].kpd, lines[i].kpd);
+        QCOMPARE(back[i].vatCategory, lines[i].vatCategory);
+        QCOMPARE(back[i].exemptionReason, lines[i].exemptionReason);
     }
     const VatGroups groups = vatGroupsFromColumns(row);
     QCOMPARE(groups, invoicing::vatBreakdown(lines));

@@ -48,9 +48,13 @@ private Q_SLOTS:
     void chosenArticle()
     {
         fx->addArticle(QStringLiteral("Kava"), QStringLiteral("kom"), 8, 25, 10);
+        fx->sql(QStringLiteral("UPDATE CJENIK SET KPD = '10.83.11', PDV_KAT = 'E', PDV_RAZLOG = 'čl. 39.'"));
         data::TableObject& t = *fx->dm->CjenikTable;
         t.open();
         OdabraniArtikl a = OdabraniArtikl::izReda(t);
+        QCOMPARE(a.kpd, QStringLiteral("10.83.11"));
+        QCOMPARE(a.pdvKat, QStringLiteral("E"));
+        QCOMPARE(a.pdvRazlog, QStringLiteral("čl. 39."));
         QCOMPARE(a.naziv, QStringLiteral("Kava"));
         QCOMPARE(a.jmj, QStringLiteral("kom"));
         QCOMPARE(a.cijena, 8.0);
@@ -61,6 +65,7 @@ private Q_SLOTS:
         QVERIFY(!a.odabran());
         QCOMPARE(a.cijenaSa, 0.0);
         QCOMPARE(a.stopa, 25.0);
+        QCOMPARE(a.kpd, QString()); // nothing of the article reaches the invoice line
         a.reset();
         QCOMPARE(a.jmj, QString());
         QCOMPARE(a.cijena, 0.0);
@@ -311,6 +316,7 @@ private Q_SLOTS:
         fx->sql(QStringLiteral("UPDATE OPCI SET NAZIV = 'Obrt Šestica', MJESTO = 'Split'"));
         fx->dm->OpcaTable->refresh();
         fx->addArticle(QStringLiteral("Usluga servisa"), QStringLiteral("sat"), 1234.5, 25, 1543.13);
+        fx->sql(QStringLiteral("UPDATE CJENIK SET KPD = '33.12.11'"));
         for (int i = 0; i < 80; ++i)
             fx->addArticle(QStringLiteral("Artikl %1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("kom"),
                            10.01, 13, 11.31);
@@ -332,10 +338,12 @@ private Q_SLOTS:
             QCOMPARE(page.findAll(QStringLiteral("hOPIS")).size(), size_t(p == 0 ? 1 : 0));
         }
         QStringList headings;
-        for (const char* n : {"hID", "hOPIS", "hCIJENA", "hSTOPA", "hCIJENA_SA"})
+        for (const char* n : {"hID", "hOPIS", "hKPD", "hCIJENA", "hSTOPA", "hCIJENA_SA"})
             headings << r.pages[0].find(QLatin1String(n))->text;
         QCOMPARE(headings,
-                 (QStringList{"ID", "OPIS", "Cijena bez PDV-a", "Stopa PDV-a %", "Cijena sa PDV-om"}));
+                 (QStringList{"ID", "OPIS", "KPD", "Cijena bez PDV-a", "Stopa PDV-a %", "Cijena sa PDV-om"}));
+        QCOMPARE(r.findAll(QStringLiteral("KPD"))[0]->text, QStringLiteral("33.12.11"));
+        QCOMPARE(r.findAll(QStringLiteral("KPD"))[1]->text, QString());
         const auto prices = r.findAll(QStringLiteral("CIJENA"));
         QCOMPARE(prices.size(), size_t(81));
         QCOMPARE(prices[0]->text, QStringLiteral("1.234,50 EUR"));

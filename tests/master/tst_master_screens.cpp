@@ -632,6 +632,70 @@ private Q_SLOTS:
         QVERIFY(seen);
     }
 
+    // The KPD code of an article: stored tidied when it is on the shipped list, refused with a message
+    // (and nothing stored) when it is not; shown in the list; the 0 % category in capitals.
+    void kpdOnArticle_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored"); // empty: refused
+        QTest::newRow("on the list") << "62.10.11"
+                                     << "62.10.11";
+        QTest::newRow("blanks around it") << " 62.10.11 "
+                                          << "62.10.11";
+        QTest::newRow("none") << ""
+                              << "";
+        QTest::newRow("not on the list") << "62.10.99"
+                                         << "";
+    }
+    void kpdOnArticle()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        const bool refused = !typed.isEmpty() && stored.isEmpty();
+        TCjenikForma list;
+        QVERIFY(shown(&list));
+        bool seen = false;
+        onModal<TCjenikEditForma>([&](TCjenikEditForma* e) {
+            seen = true;
+            QTRY_COMPARE(QApplication::focusWidget(), e->polje(QStringLiteral("NAZIV")));
+            type(QStringLiteral("Usluga"));
+            e->polje(QStringLiteral("STOPA"))->selectAll();
+            e->polje(QStringLiteral("STOPA"))->setFocus();
+            type(QStringLiteral("0"));
+            e->polje(QStringLiteral("KPD"))->setFocus();
+            QTRY_COMPARE(QApplication::focusWidget(), e->polje(QStringLiteral("KPD")));
+            type(typed);
+            press(Qt::Key_Down);
+            QCOMPARE(QApplication::focusWidget(), e->polje(QStringLiteral("PDV_KAT")));
+            type(QStringLiteral("ae"));
+            QCOMPARE(e->polje(QStringLiteral("PDV_KAT"))->text(), QStringLiteral("AE"));
+            press(Qt::Key_Down);
+            type(QStringLiteral("Prijenos porezne obveze"));
+            script->clear();
+            press(Qt::Key_F9);
+            if (refused) {
+                QTRY_COMPARE(script->texts().size(), 1);
+                QVERIFY2(
+                    script->texts().value(0).contains(QStringLiteral("KPD šifra 62.10.99 nije na popisu")),
+                    qPrintable(script->texts().value(0)));
+                QVERIFY(e->isVisible());
+                QCOMPARE(QApplication::focusWidget(), e->polje(QStringLiteral("KPD")));
+                press(Qt::Key_Escape);
+            }
+        });
+        press(Qt::Key_F3);
+        QVERIFY(seen);
+        QCOMPARE(fx->scalar(QStringLiteral("SELECT count(*) FROM CJENIK")).toInt(), refused ? 0 : 1);
+        if (refused)
+            return;
+        QCOMPARE(fx->scalar(QStringLiteral("SELECT coalesce(KPD, '') || '/' || PDV_KAT || '/' || PDV_RAZLOG "
+                                           "FROM CJENIK"))
+                     .toString(),
+                 stored + QStringLiteral("/AE/Prijenos porezne obveze"));
+        QCOMPARE(list.model()->headerData(6, Qt::Horizontal).toString(), QStringLiteral("KPD"));
+        QCOMPARE(list.model()->index(0, 6).data().toString(), stored);
+    }
+
     void editScreenChangeOverwriteAndEscape()
     {
         fx->addArticle(QStringLiteral("Kava"), QStringLiteral("kom"), 8, 25, 10);
@@ -797,8 +861,8 @@ private Q_SLOTS:
         QStringList titles;
         for (int c = 0; c < f.model()->columnCount(); ++c)
             titles << f.model()->headerData(c, Qt::Horizontal).toString();
-        QCOMPARE(titles,
-                 (QStringList{"ID", "Opis", "JMJ", "Cijena bez PDVa", "Stopa PDV-a", "Cijena sa PDV-om"}));
+        QCOMPARE(titles, (QStringList{"ID", "Opis", "JMJ", "Cijena bez PDVa", "Stopa PDV-a",
+                                      "Cijena sa PDV-om", "KPD"}));
     }
 
     void printFromList()

@@ -75,6 +75,8 @@ private Q_SLOTS:
     void failedPostingLeavesBatchWhole();
     void batchLineColumns_data();
     void batchLineColumns();
+    void paymentMethodReachesTheLedger_data();
+    void paymentMethodReachesTheLedger();
     void batchMode_data();
     void batchMode();
     void closingOffers();
@@ -408,14 +410,16 @@ void TestLedger::batchLineColumns_data()
     QTest::newRow("payment") << int(BatchMode::Naplata)
                              << QVariantMap{{"VK", "N"},         {"DUGUJE", 125.0},
                                             {"IZNOS", 0.0},      {"DAT_DOSP", QVariant()},
-                                            {"POR_BROJ", Kupac}, {"NALOG", "77"}};
+                                            {"POR_BROJ", Kupac}, {"NALOG", "77"},
+                                            {"NAC_NAPL", "T"}};
     QTest::newRow("charge") << int(BatchMode::Zaduzenje)
                             << QVariantMap{{"VK", "Z"},
                                            {"POTRAZUJE", 125.0},
                                            {"PDV", 25.0},
                                            {"IZNOS", 100.0},
                                            {"DAT_DOSP", QDate(2026, 4, 15)},
-                                           {"DAT_DOKUM", QDate(2026, 3, 15)}};
+                                           {"DAT_DOKUM", QDate(2026, 3, 15)},
+                                           {"NAC_NAPL", ""}};
 }
 
 void TestLedger::batchLineColumns()
@@ -435,6 +439,43 @@ void TestLedger::batchLineColumns()
     for (auto it = expected.cbegin(); it != expected.cend(); ++it)
         QCOMPARE(c.value(it.key()), it.value());
     QVERIFY(mode == int(BatchMode::Naplata) ? !c.contains("POTRAZUJE") : !c.contains("DUGUJE"));
+}
+
+// The method chosen on a batch line is the one the ledger keeps: through the line's columns, the
+// posting, a correction read back and a reversal.
+void TestLedger::paymentMethodReachesTheLedger_data()
+{
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("none chosen") << ""
+                                 << "T";
+    QTest::newRow("transaction account") << "T"
+                                         << "T";
+    QTest::newRow("settlement") << "O"
+                                << "O";
+    QTest::newRow("other") << "z"
+                           << "Z";
+}
+
+void TestLedger::paymentMethodReachesTheLedger()
+{
+    QFETCH(QString, chosen);
+    QFETCH(QString, stored);
+    LedgerDb fx;
+    StavkaUnos u;
+    u.oib = Kupac;
+    u.datDokum = QDate(2026, 3, 15);
+    u.brojDok = QStringLiteral("R1");
+    u.iznos = 40;
+    u.nacin = chosen;
+    const QVector<qint64> keys = appendBatchLines(fx.db(), {stavkaColumns(BatchMode::Naplata, u)});
+    QCOMPARE(knjiziStavke(fx.db(), keys, QDate(2026, 3, 16)), 1);
+    const auto posted = ledgerEntries(fx.db(), LedgerBounds{});
+    QCOMPARE(posted.size(), 1);
+    QCOMPARE(posted[0].nacNapl, stored);
+    QCOMPARE(unosFromEntry(posted[0]).nacin, stored);
+    const qint64 storno = stornirajStavku(fx.db(), posted[0].autokey, QDate(2026, 3, 20));
+    QCOMPARE(ledgerEntry(fx.db(), storno)->nacNapl, stored);
 }
 
 void TestLedger::batchMode_data()

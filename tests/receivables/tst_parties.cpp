@@ -10,6 +10,7 @@
 #include "reports/preview.h"
 
 #include <QAbstractItemModelTester>
+#include <QCheckBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -879,6 +880,50 @@ private Q_SLOTS:
                  QStringList{store ? "21000 SPLIT" : "10000 ZAGREB"});
         QCOMPARE(db->tdm->KomitentiTable->state(), data::TableObject::State::Browse);
         QCOMPARE(gridColumn(f.get(), 1), QStringList{store ? "Ana Anić" : "Ana"});
+    }
+
+    // "Prima e-račune": a customer's mark, stored as "D", shown again on change; operators have none.
+    void eInvoiceMark_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("click");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("unmarked customer marked") << QString() << true << "D";
+        QTest::newRow("marked customer unmarked") << "D" << true << "";
+        QTest::newRow("marked customer stays marked") << "D" << false << "D";
+    }
+    void eInvoiceMark()
+    {
+        QFETCH(QString, stored);
+        QFETCH(bool, click);
+        QFETCH(QString, expected);
+        db->addRow(QStringLiteral("KUPCI"), {{QStringLiteral("POR_BROJ"), Oib1},
+                                             {QStringLiteral("NAZIV_KOM"), QStringLiteral("Kupac d.o.o.")},
+                                             {QStringLiteral("ERACUN"), stored}});
+        auto f = show(QStringLiteral("KUPCI"), Mode::Maintenance);
+        bool ran = false;
+        onModal<TKomitentiEditForma>([&](TKomitentiEditForma* e) {
+            ran = true;
+            auto* mark = child<QCheckBox>(e, "eRacun");
+            QCOMPARE(mark->text(), QStringLiteral("Prima e-račune"));
+            QCOMPARE(mark->isChecked(), stored == QLatin1String("D"));
+            if (click)
+                QTest::mouseClick(mark, Qt::LeftButton, {}, QPoint(5, mark->height() / 2));
+            QTest::keyClick(edit(e, "naziv"), Qt::Key_F9);
+        });
+        QTest::keyClick(child<QTableView>(f.get(), "grid"), Qt::Key_Return);
+        QVERIFY(ran);
+        QCOMPARE(db->column(QStringLiteral("KUPCI"), QStringLiteral("ERACUN")), QStringList{expected});
+
+        auto o = show(QStringLiteral("KOMINT"), Mode::Maintenance);
+        ran = false;
+        onModal<TKomitentiEditForma>([&](TKomitentiEditForma* e) {
+            ran = true;
+            QVERIFY(!e->findChild<QCheckBox*>(QStringLiteral("eRacun")));
+            QTest::mouseClick(child<QPushButton>(e, "btnIzlaz"), Qt::LeftButton);
+        });
+        QTest::keyClick(child<QTableView>(o.get(), "grid"), Qt::Key_F3);
+        QVERIFY(ran);
     }
 
     void storeDisabledUntilNameFocused()
