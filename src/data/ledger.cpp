@@ -39,7 +39,20 @@ QDate dateOf(const QVariant& v)
 {
     if (!v.isValid())
         return QDate();
-    return QDate::fromString(v.toString().left(10), Qt::ISODate);
+    // "yyyy-MM-dd" (a time may follow) read by hand: the general parser is felt over the whole ledger.
+    const QString s = v.toString();
+    if (s.size() >= 10 && s[4] == QLatin1Char('-') && s[7] == QLatin1Char('-')) {
+        int n[8];
+        int k = 0;
+        for (int i : {0, 1, 2, 3, 5, 6, 8, 9}) {
+            const char16_t c = s[i].unicode();
+            if (c < u'0' || c > u'9')
+                return QDate::fromString(s.left(10), Qt::ISODate);
+            n[k++] = c - u'0';
+        }
+        return QDate(n[0] * 1000 + n[1] * 100 + n[2] * 10 + n[3], n[4] * 10 + n[5], n[6] * 10 + n[7]);
+    }
+    return QDate::fromString(s.left(10), Qt::ISODate);
 }
 
 double num(const QVariant& v)

@@ -14,7 +14,7 @@ namespace tarvel::data {
 // none for an empty OIB or when no row matches. Another table name raises TarvelError.
 std::optional<QVariantMap> partyByOib(QSqlDatabase& db, const QString& table, const QString& oib);
 
-// Whether an invoice waits for fiscalization: no JIR and not paid by bank transfer.
+// Whether an invoice waits for fiscalization (invoiceToFiscalizeCondition).
 bool unfiscalizedInvoiceExists(QSqlDatabase& db);
 
 } // namespace tarvel::data

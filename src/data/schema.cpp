@@ -237,8 +237,16 @@ const ColumnDef* TableDef::column(const QString& name) const
 
 QString invoiceToFiscalizeCondition()
 {
+    // invoicing::moraSeFiskalizirati over the stored row: no JIR, not an e-invoice (ERACUN holds its
+    // state), and either not paid by transfer or dated from 1.1.2026. The date is the one of DAT_VR
+    // ("dd.MM.yyyy" + "T" + time, or ISO), else DATUM, as the invoice's date is read everywhere.
     return QStringLiteral(
-        "trim(coalesce(\"JIR\", '')) = '' AND substr(ltrim(coalesce(\"NAC_PLAC\", '')), 1, 1) <> 'T'");
+        "trim(coalesce(\"JIR\", '')) = '' AND trim(coalesce(\"ERACUN\", '')) = '' AND "
+        "(substr(ltrim(coalesce(\"NAC_PLAC\", '')), 1, 1) <> 'T' OR "
+        "(CASE WHEN substr(\"DAT_VR\", 3, 1) = '.' AND substr(\"DAT_VR\", 6, 1) = '.' "
+        "THEN substr(\"DAT_VR\", 7, 4) || '-' || substr(\"DAT_VR\", 4, 2) || '-' || substr(\"DAT_VR\", 1, 2) "
+        "WHEN substr(\"DAT_VR\", 5, 1) = '-' THEN substr(\"DAT_VR\", 1, 10) "
+        "ELSE substr(\"DATUM\", 1, 10) END) >= '2026-01-01')");
 }
 
 const ColumnDef* TableDef::foldedCopyOf(const QString& name) const

@@ -44,7 +44,8 @@ struct TableDef
 const QList<TableDef>& schema();
 const TableDef* tableDef(const QString& name); // case-insensitive; nullptr when absent
 
-// The rows of FISKAL still to be fiscalized: no JIR and not paid by bank transfer. A partial index
+// The rows of FISKAL still to be fiscalized: no JIR, and the fiscal service must have them (the rule
+// invoicing::moraSeFiskalizirati on the invoice's date, payment method and ERACUN). A partial index
 // holds exactly these rows, so a query with this condition reads only them.
 QString invoiceToFiscalizeCondition();
 

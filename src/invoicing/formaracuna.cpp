@@ -465,7 +465,7 @@ void TFormaRacuna::nakonUnosa()
     if (!hasCurrent())
         return;
     if (m_fiskal->asString(QStringLiteral("JIR")).trimmed().isEmpty() && m_marks.appendedMark &&
-        certificateNamed())
+        certificateNamed() && !jeERacunUKnjizi())
         fiskalizirajUpit();
     if (m_marks.newMark)
         ispisUpit();
@@ -518,8 +518,8 @@ void TFormaRacuna::brisi()
             brRac = StornirajRacun(*m_dm);
         }
         m_binding->followTable();
-        if (app::Poruka::ask(this,
-                             QStringLiteral("Fiskalizirate račun broj ") + brRac + QStringLiteral(" ?"))) {
+        if (!jeERacunUKnjizi() && app::Poruka::ask(this, QStringLiteral("Fiskalizirate račun broj ") + brRac +
+                                                             QStringLiteral(" ?"))) {
             fiskaliziraj();
             ispisUpit();
         }
@@ -538,10 +538,23 @@ void TFormaRacuna::brisi()
     focusList();
 }
 
+bool TFormaRacuna::jeERacunUKnjizi() const
+{
+    return !m_fiskal->asString(QStringLiteral("ERACUN")).trimmed().isEmpty();
+}
+
 void TFormaRacuna::fiskaliziraj()
 {
     if (!hasCurrent())
         return;
+    // An e-invoice is fiscalized through the e-invoice exchange; the fiscal service must not get it too.
+    if (jeERacunUKnjizi()) {
+        app::Poruka::inform(this,
+                            QStringLiteral("Račun broj %1 je e-račun: fiskalizira se razmjenom e-računa "
+                                           "preko informacijskog posrednika, a ne slanjem u Poreznu upravu.")
+                                .arg(m_fiskal->asString(QStringLiteral("BR_RAC")).trimmed()));
+        return;
+    }
     gumbFiskaliziraj(false);
     fiscal::FiskalizirajRacun(*m_dm, m_fiskal, *this);
     gumbFiskaliziraj(true);
@@ -563,7 +576,7 @@ void TFormaRacuna::tiskaj()
         }
     } again{this};
     const data::OpciPodaci opci = data::procitajOpci(*m_dm);
-    if (m_fiskal->asString(QStringLiteral("JIR")).trimmed().isEmpty() && !opci.imeCert.trimmed().isEmpty())
+    if (potrebnoFiskalizirati(*m_fiskal) && !opci.imeCert.trimmed().isEmpty())
         app::Poruka::inform(this,
                             QStringLiteral("Račun nije fiskaliziran! Prije ispisa i predaje kupcu obvezna je "
                                            "fiskalizacija u Poreznu upravu"));

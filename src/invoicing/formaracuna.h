@@ -100,6 +100,7 @@ private:
     void otvoriUnos();
     void nakonUnosa(); // steps 2 and 3 of "Novi"
     bool fiskalizirajUpit();
+    bool jeERacunUKnjizi() const; // the current invoice is an e-invoice (ERACUN holds its state)
     void ispisUpit();
     void focusList();
     QPushButton* addButton(const QString& caption, int key, void (TFormaRacuna::*slot)());

@@ -1,12 +1,14 @@
 #include "invoicing/knjigaracuna.h"
 
 #include "core/clock.h"
+#include "core/currency.h"
 #include "core/errors.h"
 #include "core/format.h"
 #include "core/paths.h"
 #include "data/lookups.h"
 #include "data/schema.h"
 #include "data/store.h"
+#include "data/tableobject.h"
 #include "data/tdm.h"
 #include "eracun/izlaz.h"
 #include "invoicing/eracunracuna.h"
@@ -89,9 +91,19 @@ QString fitted(const QString& table, const QString& column, const QString& text)
 
 } // namespace
 
-bool potrebnoFiskalizirati(const QString& jir, const QString& nacPlac)
+bool potrebnoFiskalizirati(const QString& jir, const QString& nacPlac, const QString& datVr,
+                           const QDate& datum, const QString& eracun)
 {
-    return jir.trimmed().isEmpty() && paymentCode(nacPlac) != QLatin1Char('T');
+    return jir.trimmed().isEmpty() &&
+           moraSeFiskalizirati(currency::invoiceDate(datVr, datum), nacPlac, !eracun.trimmed().isEmpty());
+}
+
+bool potrebnoFiskalizirati(const data::TableObject& fiskal)
+{
+    return potrebnoFiskalizirati(
+        fiskal.asString(QStringLiteral("JIR")), fiskal.asString(QStringLiteral("NAC_PLAC")),
+        fiskal.asString(QStringLiteral("DAT_VR")), fiskal.asDate(QStringLiteral("DATUM")),
+        fiskal.asString(QStringLiteral("ERACUN")));
 }
 
 std::optional<data::Filter> filterKnjige(const QString& naziv, const QString& oib, Prikaz prikaz,
@@ -155,8 +167,9 @@ QVariant KnjigaRacunaModel::data(const QModelIndex& index, int role) const
 {
     if (role == Qt::ForegroundRole && index.isValid()) {
         const data::TableObject* t = table();
-        if (potrebnoFiskalizirati(t->valueAt(index.row(), QStringLiteral("JIR")).toString(),
-                                  t->valueAt(index.row(), QStringLiteral("NAC_PLAC")).toString()))
+        const auto v = [&](const char* c) { return t->valueAt(index.row(), QLatin1String(c)); };
+        if (potrebnoFiskalizirati(v("JIR").toString(), v("NAC_PLAC").toString(), v("DAT_VR").toString(),
+                                  v("DATUM").toDate(), v("ERACUN").toString()))
             return crvena();
         return {};
     }

@@ -19,8 +19,14 @@ namespace tarvel::invoicing {
 // "Prikaži:"
 enum class Prikaz { Fiskalizirano, Nefiskalizirano, Sve };
 
-// A row drawn in red: no JIR yet and not paid by bank transfer.
-bool potrebnoFiskalizirati(const QString& jir, const QString& nacPlac);
+// An invoice that still has to go to the fiscal service: no JIR yet and moraSeFiskalizirati on the
+// invoice's date (that of DAT_VR, else DATUM), its payment method and its e-invoice state (ERACUN not
+// empty: an e-invoice). Drawn in red, counted at opening and warned before printing; the stored rows
+// are found by data::invoiceToFiscalizeCondition(), the same rule in SQL.
+bool potrebnoFiskalizirati(const QString& jir, const QString& nacPlac, const QString& datVr,
+                           const QDate& datum, const QString& eracun);
+// The same for the current row of a FISKAL table object.
+bool potrebnoFiskalizirati(const data::TableObject& fiskal);
 
 // The list's filter for the search panel; none (all rows, also those with an empty OIB) when the choice
 // is "Sve" and both texts are empty.

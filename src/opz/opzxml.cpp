@@ -253,7 +253,7 @@ QStringList provjeriOpzXml(const OpzXmlUlaz& ulaz)
     QStringList greske;
     for (const QString& g : greskeTvrtke(ulaz.tvrtka))
         greske << QStringLiteral("Podaci tvrtke: ") + g;
-    if (!razdobljeIzvjesca(ulaz.datumi.izdaniDo))
+    if (!razdobljeIzvjesca(ulaz.datumi))
         greske << QStringLiteral("Datum \"računi izdani do:\" nije zadnji dan tromjesečja");
     if (!ulaz.datumi.nenaplaceniDo.isValid())
         greske << QStringLiteral("Datum \"i nenaplaćeni do:\" nije upisan");
@@ -291,7 +291,7 @@ QByteArray opzXmlDokument(const OpzXmlUlaz& ulaz)
     const QDateTime datum = ulaz.datum.isValid() ? ulaz.datum : Clock::now();
     const QString id = ulaz.identifikator.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces)
                                                     : ulaz.identifikator;
-    const auto razdoblje = razdobljeIzvjesca(ulaz.datumi.izdaniDo);
+    const auto razdoblje = razdobljeIzvjesca(ulaz.datumi);
 
     Pisac p;
     p.out.reserve(1024 + redovi.size() * 330);

@@ -19,16 +19,19 @@ QDate zadnjiDan(int year, int month)
 OpzDatumi PredloziRazdoblje(const QDate& danas, const OpzDatumi& sadasnji)
 {
     const int y = danas.year();
+    if (y - 1 >= PrvaGodisnjaGodina)
+        return danas.month() <= 4 ? OpzDatumi{zadnjiDan(y - 1, 12), zadnjiDan(y - 1, 12)} : sadasnji;
+    // The quarters of the years before the annual form; the last one is filed in January or February.
     switch (danas.month()) {
     case 1:
     case 2:
         return {zadnjiDan(y - 1, 12), zadnjiDan(y, 1)};
     case 4:
-        return {zadnjiDan(y, 3), zadnjiDan(y, 4)};
     case 7:
-        return {zadnjiDan(y, 6), zadnjiDan(y, 7)};
     case 10:
-        return {zadnjiDan(y, 9), zadnjiDan(y, 10)};
+        if (y >= PrvaGodisnjaGodina)
+            return sadasnji;
+        return {zadnjiDan(y, danas.month() - 1), zadnjiDan(y, danas.month())};
     default:
         return sadasnji;
     }
@@ -41,11 +44,13 @@ bool dozvoljenIzdaniDo(const QDate& d)
 
 bool dozvoljenNenaplaceniDo(const QDate& d)
 {
-    return dan(d, 31, 1) || dan(d, 30, 4) || dan(d, 31, 7) || dan(d, 31, 10);
+    return dan(d, 31, 1) || dan(d, 30, 4) || dan(d, 31, 7) || dan(d, 31, 10) || dan(d, 31, 12);
 }
 
 std::optional<QDate> popunaNenaplacenogDo(const QDate& izdaniDo, const QDate& danas)
 {
+    if (dan(izdaniDo, 31, 12) && izdaniDo.year() >= PrvaGodisnjaGodina)
+        return izdaniDo;
     const int y = danas.year();
     if (izdaniDo == QDate(y, 3, 31))
         return QDate(y, 4, 30);
@@ -59,20 +64,38 @@ std::optional<QDate> popunaNenaplacenogDo(const QDate& izdaniDo, const QDate& da
     return std::nullopt;
 }
 
-std::optional<OpzRazdoblje> razdobljeIzvjesca(const QDate& izdaniDo)
+bool godisnjiIzvjestaj(const OpzDatumi& datumi)
 {
-    const int y = izdaniDo.year();
-    if (dan(izdaniDo, 31, 3))
+    return dan(datumi.izdaniDo, 31, 12) && datumi.nenaplaceniDo == datumi.izdaniDo &&
+           datumi.izdaniDo.year() >= PrvaGodisnjaGodina;
+}
+
+std::optional<OpzRazdoblje> razdobljeIzvjesca(const OpzDatumi& datumi)
+{
+    const QDate& d = datumi.izdaniDo;
+    const int y = d.year();
+    if (dan(d, 31, 3))
         return OpzRazdoblje{QDate(y, 1, 1), QDate(y, 3, 31)};
-    if (dan(izdaniDo, 30, 6))
+    if (dan(d, 30, 6))
         return OpzRazdoblje{QDate(y, 4, 1), QDate(y, 6, 30)};
-    if (dan(izdaniDo, 30, 9))
+    if (dan(d, 30, 9))
         return OpzRazdoblje{QDate(y, 7, 1), QDate(y, 9, 30)};
-    if (dan(izdaniDo, 31, 12))
+    if (dan(d, 31, 12))
         // 2015 was filed as a whole year.
-        return y == 2015 ? OpzRazdoblje{QDate(2015, 1, 1), QDate(2015, 12, 31)}
-                         : OpzRazdoblje{QDate(y, 10, 1), QDate(y, 12, 31)};
+        return y == 2015 || godisnjiIzvjestaj(datumi) ? OpzRazdoblje{QDate(y, 1, 1), QDate(y, 12, 31)}
+                                                      : OpzRazdoblje{QDate(y, 10, 1), QDate(y, 12, 31)};
     return std::nullopt;
+}
+
+QString vrstaIzvjesca(const OpzDatumi& datumi)
+{
+    if (godisnjiIzvjestaj(datumi))
+        return QStringLiteral("godišnji izvještaj za %1.").arg(datumi.izdaniDo.year());
+    if (!dozvoljenIzdaniDo(datumi.izdaniDo))
+        return {};
+    return QStringLiteral("tromjesečni izvještaj za %1. tromjesečje %2.")
+        .arg((datumi.izdaniDo.month() + 2) / 3)
+        .arg(datumi.izdaniDo.year());
 }
 
 } // namespace tarvel::opz

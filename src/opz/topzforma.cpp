@@ -78,7 +78,6 @@ void TOPZForma::setDijalogSpremanja(DijalogSpremanja d)
 
 TOPZForma::TOPZForma(QWidget* owner) : QDialog(owner)
 {
-    setWindowTitle(QStringLiteral("OPZ-STAT-1 - pregled nenaplaćenih računa"));
     resize(1280, 620);
     data::TableObject* t = TDM::instance()->OPZTable;
 
@@ -126,7 +125,9 @@ TOPZForma::TOPZForma(QWidget* owner) : QDialog(owner)
         e->setCalendarPopup(true);
         e->setDate(Clock::today());
         e->installEventFilter(this);
+        connect(e, &QDateEdit::dateChanged, this, &TOPZForma::osvjeziNaslov);
     }
+    osvjeziNaslov();
 
     auto* desno = new QVBoxLayout;
     auto gumb = [&](const QString& text, const char* name, void (TOPZForma::*slot)()) {
@@ -248,6 +249,13 @@ bool TOPZForma::eventFilter(QObject* watched, QEvent* event)
             QTimer::singleShot(0, this, &TOPZForma::napustenNenaplaceniDo);
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void TOPZForma::osvjeziNaslov()
+{
+    const QString vrsta = vrstaIzvjesca(datumi());
+    setWindowTitle(QStringLiteral("OPZ-STAT-1 - pregled nenaplaćenih računa") +
+                   (vrsta.isEmpty() ? QString() : QStringLiteral(" - ") + vrsta));
 }
 
 void TOPZForma::napustenIzdaniDo()

@@ -49,6 +49,7 @@ protected:
 private:
     void postaviStanje(bool biranje);
     void napustenIzdaniDo();
+    void osvjeziNaslov(); // the title names the kind of report the dates make
     void napustenNenaplaceniDo();
     bool onKey(QObject* target, QKeyEvent* e);
     bool prazno() const;

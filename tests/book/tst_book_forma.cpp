@@ -11,6 +11,7 @@
 #include "invoicing/formaracunaunos.h"
 #include "invoicing/receiptjob.h"
 #include "reports/preview.h"
+#include "util/reportexport.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -18,6 +19,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTableView>
 #include <QToolButton>
@@ -300,11 +302,14 @@ private Q_SLOTS:
         QCOMPARE(col("NAZIV"), QStringLiteral("Storno - ") + QString(41, QLatin1Char('N')));
     }
 
-    void bankTransferIsNotRedNorCounted()
+    // Before 2026 a transfer invoice was exempt, so an old book reads as it did.
+    void bankTransferBefore2026IsNotRedNorCounted()
     {
         withCertificate();
-        QVariantMap t = BookFixture::sampleInvoice("5/POSL1/3 2026");
+        QVariantMap t = BookFixture::sampleInvoice("5/POSL1/3 2025");
         t["NAC_PLAC"] = "T - Transakcijski račun";
+        t["DAT_VR"] = "01.12.2025T10:30:00";
+        t["DATUM"] = QDate(2025, 12, 1);
         fx->addInvoice(t);
         fx->addInvoice(BookFixture::sampleInvoice("6/POSL1/3 2026", "jir-6"));
         {
@@ -324,6 +329,127 @@ private Q_SLOTS:
         QVERIFY(script.texts()[0].startsWith("Imate nefiskaliziranih računa! \rMolimo Vas"));
         QCOMPARE(book->model()->data(book->model()->index(2, 0), Qt::ForegroundRole).value<QColor>(),
                  QColor(Qt::red));
+    }
+
+    // The one rule "must this invoice be fiscalized?" for the book's colour (read from the row) and the
+    // notice at opening (the same rule in SQL, read from its partial index): they agree on every case.
+    void fiscalizationRuleInTheBook_data()
+    {
+        QTest::addColumn<QString>("datVr");
+        QTest::addColumn<QDate>("datum");
+        QTest::addColumn<QString>("nacPlac");
+        QTest::addColumn<QString>("eracun");
+        QTest::addColumn<bool>("mora");
+        const QString t = QStringLiteral("T - Transakcijski račun - IBAN");
+        const QString g = QStringLiteral("G - Novčanice i kovanice");
+        const QDate d26(2026, 12, 1), d25(2025, 12, 1);
+        QTest::newRow("transfer 2026 to a consumer") << "01.12.2026T10:30:00" << d26 << t << "" << true;
+        QTest::newRow("transfer 1.1.2026") << "01.01.2026T00:00:01" << QDate(2026, 1, 1) << t << "" << true;
+        QTest::newRow("transfer 2025") << "01.12.2025T10:30:00" << d25 << t << "" << false;
+        QTest::newRow("transfer 31.12.2025 recorded in 2026")
+            << "31.12.2025T23:59:59" << QDate(2026, 1, 2) << t << "" << false;
+        QTest::newRow("cash 2025") << "01.12.2025T10:30:00" << d25 << g << "" << true;
+        QTest::newRow("cash 2026") << "01.12.2026T10:30:00" << d26 << g << "" << true;
+        QTest::newRow("e-invoice written") << "01.12.2026T10:30:00" << d26 << t << "Z" << false;
+        QTest::newRow("e-invoice sent") << "01.12.2026T10:30:00" << d26 << t << "P" << false;
+        QTest::newRow("transfer, no time text, 2026") << "" << d26 << t << "" << true;
+        QTest::newRow("transfer, no time text, 2025") << "" << d25 << t << "" << false;
+    }
+    void fiscalizationRuleInTheBook()
+    {
+        QFETCH(QString, datVr);
+        QFETCH(QDate, datum);
+        QFETCH(QString, nacPlac);
+        QFETCH(QString, eracun);
+        QFETCH(bool, mora);
+        withCertificate();
+        QVariantMap r = BookFixture::sampleInvoice();
+        r["DAT_VR"] = datVr;
+        r["DATUM"] = datum;
+        r["NAC_PLAC"] = nacPlac;
+        r["ERACUN"] = eracun;
+        fx->addInvoice(r);
+        fx->addInvoice(BookFixture::sampleInvoice("6/POSL1/3 2026", "jir-6"));
+        Poruka::Script script;
+        auto book = openBook();
+        QTest::qWait(50);
+        QCOMPARE(script.texts().size(), mora ? 1 : 0);
+        if (mora)
+            QVERIFY(script.texts()[0].startsWith("Imate nefiskaliziranih računa! \rMolimo Vas"));
+        QCOMPARE(book->model()->data(book->model()->index(0, 0), Qt::ForegroundRole).value<QColor>(),
+                 mora ? QColor(Qt::red) : QColor());
+        QVERIFY(!book->model()->data(book->model()->index(1, 0), Qt::ForegroundRole).isValid());
+    }
+
+    // A transfer invoice to a consumer dated today (2026) goes to the fiscal service at issue like a
+    // cash one, with the payment method "T", and its print carries the JIR and the fiscal QR code.
+    void transferToConsumerIsFiscalizedAtIssueAndPrinted()
+    {
+        withCertificate();
+        Poruka::Script script({true, true});
+        auto book = openBook();
+        bool stored = false;
+        onNextModal([&](QDialog* w) {
+            QCOMPARE(w->findChild<QComboBox*>("nacPlac")->currentText(),
+                     QStringLiteral("T - Transakcijski račun - IBAN"));
+            typeInto(w->findChild<QLineEdit*>("oib"), QString::fromLatin1(BookFixture::CustomerOib));
+            typeInto(w->findChild<QLineEdit*>("opis1"), QStringLiteral("Najam"));
+            typeInto(w->findChild<QLineEdit*>("cijena1"), QStringLiteral("100"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_F9);
+            stored = !w->isVisible();
+        });
+        QTest::keyClick(book.get(), Qt::Key_F3);
+        QVERIFY(stored);
+        QCOMPARE(script.texts(), QStringList({"Fiskalizirate račun broj 17/POSL1/3 2026 ?",
+                                              "Ispisujete račun broj 17/POSL1/3 2026 ?"}));
+        const QString jir = QStringLiteral("a1b2c3d4-0000-4000-8000-000000000001");
+        QCOMPARE(col("JIR"), jir);
+        QVERIFY(col("NAC_PLAC").startsWith("T"));
+        QVERIFY(col("ERACUN").isEmpty());
+        const QByteArray posted = m_cis.request(m_cis.log().last()["n"].toInt());
+        QVERIFY2(posted.contains("<tns:NacinPlac>T</tns:NacinPlac>"), posted.constData());
+        QVERIFY(!book->model()->data(book->model()->index(0, 0), Qt::ForegroundRole).isValid());
+
+        // The print as the customer gets it: its text and its QR code read back by other programs.
+        QCOMPARE(previews.size(), 1);
+        QTemporaryDir out;
+        const QString pdf = out.filePath("racun.pdf");
+        util::ReportExport(previews[0], pdf);
+        QProcess text;
+        text.start("pdftotext", {"-layout", pdf, "-"});
+        QVERIFY(text.waitForFinished(60000));
+        QVERIFY(QString::fromUtf8(text.readAllStandardOutput()).contains(jir));
+        QProcess ppm;
+        ppm.start("pdftoppm", {"-r", "300", "-gray", "-singlefile", pdf, out.filePath("racun")});
+        QVERIFY(ppm.waitForFinished(60000));
+        QProcess zbar;
+        zbar.start("zbarimg", {"-q", "--raw", "-Sdisable", "-Sqrcode.enable", out.filePath("racun.pgm")});
+        QVERIFY(zbar.waitForFinished(60000));
+        const QString qr = QString::fromUtf8(zbar.readAllStandardOutput()).trimmed();
+        QVERIFY2(qr.contains(jir), qPrintable(qr));
+    }
+
+    // An e-invoice goes through the e-invoice exchange: the book neither offers nor sends it to the
+    // fiscal service.
+    void eInvoiceIsNotSentToTheFiscalService()
+    {
+        withCertificate();
+        QVariantMap r = BookFixture::sampleInvoice();
+        r["NAC_PLAC"] = "T - Transakcijski račun - IBAN";
+        r["ERACUN"] = "Z";
+        fx->addInvoice(r);
+        const int sent = m_cis.log().size();
+        Poruka::Script script;
+        auto book = openBook();
+        QTest::qWait(50);
+        QCOMPARE(script.texts(), QStringList());
+        QTest::keyClick(book.get(), Qt::Key_F10);
+        QCOMPARE(script.texts().size(), 1);
+        QVERIFY2(script.texts()[0].contains("je e-račun"), qPrintable(script.texts()[0]));
+        QCOMPARE(m_cis.log().size(), sent);
+        QCOMPARE(col("JIR"), QString());
     }
 
     void showUnfiscalized()

@@ -8,6 +8,8 @@
 #include "opz/topzeditforma.h"
 #include "opz/topzforma.h"
 #include "reports/preview.h"
+#include "shell/osnovnaforma.h"
+#include "shell/screens.h"
 
 #include <QDateEdit>
 #include <QFile>
@@ -15,6 +17,8 @@
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTableView>
+#include <QTemporaryDir>
+#include <QToolButton>
 
 using namespace tarvel;
 using app::Poruka;
@@ -112,7 +116,9 @@ private Q_SLOTS:
         reports::setPreviewInterceptor({});
         Clock::setFixed(QDateTime());
     }
+    void izGlavnogProzora();
     void noviIzvjestajKrozPoljaDatuma();
+    void godisnjiIzvjestajKrozPoljaDatuma();
     void noviOpzPitaIBiraDatume();
     void rucnaStavkaIIspravak();
     void nepoznatOibOtvaraListu();
@@ -121,6 +127,40 @@ private Q_SLOTS:
     void xmlOdbijenZaNegativanIznos();
     void tiskanje();
 };
+
+// The main window's button opens the screen as the program wires it; what it computes is kept.
+void TestOpzForma::izGlavnogProzora()
+{
+    OpzDb db;
+    shell::TOsnovnaForma w;
+    shell::installScreens(w);
+    w.show();
+    QToolButton* gumb = w.button(QStringLiteral("OPZ-STAT-1"));
+    QVERIFY(gumb && gumb->isEnabled());
+    bool otvoren = false;
+    onModal<TOPZForma>([&](TOPZForma* f) {
+        otvoren = true;
+        QVERIFY(f->biranjeDatuma());
+        QCOMPARE(f->datumi().izdaniDo, d("31.12.2013"));
+        QCOMPARE(f->datumi().nenaplaceniDo, d("31.01.2014"));
+        auto* izdaniDo = child<QDateEdit>(f, "izdaniDo");
+        auto* nenaplaceniDo = child<QDateEdit>(f, "nenaplaceniDo");
+        QTRY_VERIFY(izdaniDo->hasFocus());
+        QTest::keyClick(izdaniDo, Qt::Key_Return);
+        QTRY_VERIFY(nenaplaceniDo->hasFocus());
+        QTest::keyClick(nenaplaceniDo, Qt::Key_Return);
+        QTRY_VERIFY(!f->biranjeDatuma());
+        auto* grid = child<QTableView>(f, "grid");
+        QCOMPARE(grid->model()->rowCount(), 2);
+        QTest::keyClick(grid, Qt::Key_Escape);
+        QVERIFY(!f->isVisible());
+    });
+    QTest::mouseClick(gumb, Qt::LeftButton);
+    QVERIFY(otvoren);
+    QCOMPARE(db.column("OPZSTAT", "BROJ_DOK"), (QStringList{"2/P1/1", "3/P1/1"}));
+    QCOMPARE(data::procitajOpzDatume(db.tdm->connection()), std::pair(d("31.12.2013"), d("31.01.2014")));
+    QVERIFY(!db.tdm->OPZTable->active());
+}
 
 void TestOpzForma::noviIzvjestajKrozPoljaDatuma()
 {
@@ -178,6 +218,66 @@ void TestOpzForma::noviIzvjestajKrozPoljaDatuma()
     QVERIFY(!g.biranjeDatuma());
     QCOMPARE(g.datumi().izdaniDo, d("31.12.2013"));
     QCOMPARE(child<QTableView>(&g, "grid")->model()->rowCount(), 2);
+}
+
+// In January 2026 the annual report for 2025 is proposed, computed as of 31.12.2025 and filed with
+// the whole year as its period; the title names the kind.
+void TestOpzForma::godisnjiIzvjestajKrozPoljaDatuma()
+{
+    Clock::setFixed(QDateTime(d("15.01.2026"), QTime(9, 0)));
+    OpzDb db;
+    // Due in 2025 and paid only on 02.01.2026: unpaid on the report's day. Due in 2026: not listed.
+    db.charge("55555555551", "9/P1/1", d("10.11.2025"), d("10.12.2025"), 100, 25);
+    db.payment("55555555551", "9/P1/1", d("02.01.2026"), 125);
+    db.charge("55555555551", "10/P1/1", d("01.12.2025"), d("15.01.2026"), 40, 10);
+    TOPZForma f(nullptr);
+    f.show();
+    QApplication::setActiveWindow(&f);
+    QVERIFY(f.biranjeDatuma());
+    QCOMPARE(f.datumi().izdaniDo, d("31.12.2025"));
+    QCOMPARE(f.datumi().nenaplaceniDo, d("31.12.2025"));
+    QCOMPARE(f.windowTitle(),
+             QStringLiteral("OPZ-STAT-1 - pregled nenaplaćenih računa - godišnji izvještaj za 2025."));
+    auto* izdaniDo = child<QDateEdit>(&f, "izdaniDo");
+    auto* nenaplaceniDo = child<QDateEdit>(&f, "nenaplaceniDo");
+    QTRY_VERIFY(izdaniDo->hasFocus());
+
+    // A quarter's date typed shows the quarterly kind; 31.12.2025 again fills 31.12.2025.
+    izdaniDo->setSelectedSection(QDateTimeEdit::MonthSection);
+    QTest::keyClicks(izdaniDo, QStringLiteral("03"));
+    QCOMPARE(izdaniDo->date(), d("31.03.2025"));
+    QCOMPARE(f.windowTitle(),
+             QStringLiteral("OPZ-STAT-1 - pregled nenaplaćenih računa - tromjesečni izvještaj "
+                            "za 1. tromjesečje 2025."));
+    nenaplaceniDo->setDate(d("30.04.2025"));
+    izdaniDo->setSelectedSection(QDateTimeEdit::MonthSection);
+    QTest::keyClicks(izdaniDo, QStringLiteral("12"));
+    QCOMPARE(izdaniDo->date(), d("31.12.2025"));
+    QTest::keyClick(izdaniDo, Qt::Key_Return);
+    QTRY_VERIFY(nenaplaceniDo->hasFocus());
+    QTRY_COMPARE(nenaplaceniDo->date(), d("31.12.2025"));
+    QTest::keyClick(nenaplaceniDo, Qt::Key_Return);
+    QTRY_VERIFY(!f.biranjeDatuma());
+    QCOMPARE(db.column("OPZSTAT", "BROJ_DOK"), (QStringList{"2/P1/1", "9/P1/1", "3/P1/1"}));
+    QCOMPARE(db.column("OPZSTAT", "PLIZNOS"), (QStringList{"", "", "53.09"})); // 400 kn in euro
+    QCOMPARE(db.column("OPZSTAT", "BRDANA"), (QStringList{"4404", "21", "4369"}));
+
+    QTemporaryDir out;
+    const QString path = out.filePath(QStringLiteral("OPZ-1-31.12.2025.xml"));
+    QString predlozeno;
+    TOPZForma::setDijalogSpremanja([&](QWidget*, const QString&, const QString& n) {
+        predlozeno = n;
+        return path;
+    });
+    Poruka::Script s({true});
+    QTest::keyClick(child<QTableView>(&f, "grid"), Qt::Key_F10);
+    QCOMPARE(s.texts().size(), 2);
+    QCOMPARE(predlozeno, QStringLiteral("OPZ-1-31.12.2025.xml"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray doc = file.readAll();
+    QVERIFY(doc.contains("<DatumOd>2025-01-01</DatumOd>\r\n<DatumDo>2025-12-31</DatumDo>"));
+    QVERIFY(doc.contains("<NaDan>2025-12-31</NaDan>\r\n<NisuNaplaceniDo>2025-12-31</NisuNaplaceniDo>"));
 }
 
 void TestOpzForma::noviOpzPitaIBiraDatume()

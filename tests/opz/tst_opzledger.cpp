@@ -24,6 +24,12 @@ QDate d(const char* text)
     return QDate::fromString(QString::fromLatin1(text), QStringLiteral("dd.MM.yyyy"));
 }
 
+QByteArray procitaj(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 struct Baza
 {
     QTemporaryDir dir;
@@ -43,6 +49,37 @@ struct Baza
         data::TDM::setExecutableFileTime(std::nullopt);
     }
     QSqlDatabase& db() { return tdm->connection(); }
+    void tvrtka()
+    {
+        const master::OpciPodaci t = opzTvrtka();
+        QSqlQuery q(db());
+        q.prepare(
+            QStringLiteral("UPDATE OPCI SET NAZIV = ?, OIB = ?, MJESTO = ?, ULICA = ?, K_BR = ?, EMAIL = ?, "
+                           "ODG_IME = ?, ODG_PREZ = ?, TEL = ?, FAX = ''"));
+        for (const QString& v :
+             {t.naziv, t.oib, t.mjesto, t.ulica, t.kBr, t.email, t.odgIme, t.odgPrez, t.tel})
+            q.addBindValue(v);
+        QVERIFY(q.exec());
+    }
+    // The report computed for the dates and written as a document; its text.
+    QByteArray dokument(const opz::OpzDatumi& datumi)
+    {
+        opz::PopuniOPZStat(*tdm, datumi);
+        opz::OpzXmlUlaz u;
+        tdm->OpcaTable->open();
+        u.tvrtka = master::procitajOpci(*tdm->OpcaTable);
+        tdm->OpcaTable->close();
+        u.datumi = datumi;
+        u.redovi = data::procitajOpzStat(db());
+        const QString path = dir.filePath(opz::predlozenoImeOpzXml(datumi.izdaniDo));
+        opz::GenerirajOPZXml(path, u);
+        QString err;
+        if (xmllint({QStringLiteral("--noout"), QStringLiteral("--schema"), opzSchema(), path}, &err) != 0) {
+            qWarning("%s", qPrintable(err));
+            return {};
+        }
+        return procitaj(path);
+    }
     void kupac(const QString& oib, const QString& naziv)
     {
         QSqlQuery q(db());
@@ -76,12 +113,6 @@ struct Baza
     }
 };
 
-QByteArray procitaj(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 } // namespace
 
 class TestOpzLedger : public QObject
@@ -92,19 +123,13 @@ private Q_SLOTS:
     void dokumentIzKnjige();
     void kunskaKnjigaUEurima();
     void neuspjeloRacunanjeCuvaStari();
+    void godisnjiITromjesecni2025();
 };
 
 void TestOpzLedger::dokumentIzKnjige()
 {
     Baza b;
-    const master::OpciPodaci t = opzTvrtka();
-    QSqlQuery q(b.db());
-    q.prepare(
-        QStringLiteral("UPDATE OPCI SET NAZIV = ?, OIB = ?, MJESTO = ?, ULICA = ?, K_BR = ?, EMAIL = ?, "
-                       "ODG_IME = ?, ODG_PREZ = ?, TEL = ?, FAX = ''"));
-    for (const QString& v : {t.naziv, t.oib, t.mjesto, t.ulica, t.kBr, t.email, t.odgIme, t.odgPrez, t.tel})
-        q.addBindValue(v);
-    QVERIFY(q.exec());
+    b.tvrtka();
     b.kupac(QStringLiteral("12345678903"), QStringLiteral("Čistoća d.o.o."));
     b.kupac(QStringLiteral("DE123456789"), QStringLiteral("Müller & Söhne GmbH"));
     b.kupac(QStringLiteral("55555555551"), QStringLiteral("Kovač & Žužić j.d.o.o."));
@@ -193,6 +218,45 @@ void TestOpzLedger::neuspjeloRacunanjeCuvaStari()
     QCOMPARE(poslije.size(), 3);
     QCOMPARE(poslije[2].brojDok, QStringLiteral("3/P1/1"));
     QCOMPARE(data::procitajOpzDatume(b.db()), std::pair(d("31.03.2014"), d("30.04.2014")));
+}
+
+void TestOpzLedger::godisnjiITromjesecni2025()
+{
+    Baza b;
+    b.tvrtka();
+    b.kupac(QStringLiteral("12345678903"), QStringLiteral("Kupac d.o.o."));
+    // Due in 2025, paid on 02.01.2026; due in 2026; paid in part in June; issued in 2026.
+    b.z("12345678903", "1/P1/1", "10.11.2025", "10.12.2025", 100, 25);
+    b.n("12345678903", "1/P1/1", "02.01.2026", 125);
+    b.z("12345678903", "2/P1/1", "01.12.2025", "15.01.2026", 40, 10);
+    b.z("12345678903", "3/P1/1", "05.03.2025", "04.04.2025", 800, 200);
+    b.n("12345678903", "3/P1/1", "10.06.2025", 50);
+    b.z("12345678903", "4/P1/1", "02.01.2026", "01.02.2026", 80, 20);
+
+    const QByteArray godisnji = b.dokument({d("31.12.2025"), d("31.12.2025")});
+    QVERIFY(!godisnji.isEmpty()); // valid against the form's schema
+    QCOMPARE(data::procitajOpzStat(b.db()).size(), 2);
+    QVERIFY(godisnji.contains("<DatumOd>2025-01-01</DatumOd>\r\n<DatumDo>2025-12-31</DatumDo>"));
+    QVERIFY(godisnji.contains("<NaDan>2025-12-31</NaDan>\r\n<NisuNaplaceniDo>2025-12-31</NisuNaplaceniDo>"));
+    QVERIFY(
+        godisnji.contains("<R2>3/P1/1</R2>\r\n<R3>2025-03-05</R3>\r\n<R4>2025-04-04</R4>\r\n<R5>271</R5>\r\n"
+                          "<R6>800.00</R6>\r\n<R7>200.00</R7>\r\n<R8>1000.00</R8>\r\n<R9>50.00</R9>\r\n"
+                          "<R10>950.00</R10>"));
+    QVERIFY(
+        godisnji.contains("<R2>1/P1/1</R2>\r\n<R3>2025-11-10</R3>\r\n<R4>2025-12-10</R4>\r\n<R5>21</R5>\r\n"
+                          "<R6>100.00</R6>\r\n<R7>25.00</R7>\r\n<R8>125.00</R8>\r\n<R9>0.00</R9>\r\n"
+                          "<R10>125.00</R10>"));
+    QVERIFY(!godisnji.contains("<R2>2/P1/1</R2>"));
+    QVERIFY(!godisnji.contains("<R2>4/P1/1</R2>"));
+
+    // The quarterly dates of a report for an earlier quarter still work: the first quarter of 2025.
+    const QByteArray tromjesecni = b.dokument({d("31.03.2025"), d("30.04.2025")});
+    QVERIFY(!tromjesecni.isEmpty());
+    QVERIFY(tromjesecni.contains("<DatumOd>2025-01-01</DatumOd>\r\n<DatumDo>2025-03-31</DatumDo>"));
+    QVERIFY(
+        tromjesecni.contains("<R2>3/P1/1</R2>\r\n<R3>2025-03-05</R3>\r\n<R4>2025-04-04</R4>\r\n<R5>26</R5>"));
+    QVERIFY(tromjesecni.contains("<R9>0.00</R9>\r\n<R10>1000.00</R10>"));
+    QCOMPARE(data::procitajOpzStat(b.db()).size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestOpzLedger)

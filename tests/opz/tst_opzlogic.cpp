@@ -107,6 +107,14 @@ void TestOpzLogic::predloziRazdoblje_data()
     QTest::newRow("15.06.2014 keeps") << d("15.06.2014") << staro1 << staro2;
     QTest::newRow("01.03.2014 keeps") << d("01.03.2014") << staro1 << staro2;
     QTest::newRow("31.12.2014 keeps") << d("31.12.2014") << staro1 << staro2;
+    // The annual form from the report for 2019: January to April propose 31.12. twice.
+    QTest::newRow("15.01.2019 last quarter") << d("15.01.2019") << d("31.12.2018") << d("31.01.2019");
+    QTest::newRow("15.04.2019 no quarter") << d("15.04.2019") << staro1 << staro2;
+    QTest::newRow("15.03.2020 annual") << d("15.03.2020") << d("31.12.2019") << d("31.12.2019");
+    QTest::newRow("15.01.2026") << d("15.01.2026") << d("31.12.2025") << d("31.12.2025");
+    QTest::newRow("30.04.2026") << d("30.04.2026") << d("31.12.2025") << d("31.12.2025");
+    QTest::newRow("01.05.2026 keeps") << d("01.05.2026") << staro1 << staro2;
+    QTest::newRow("10.10.2026 keeps") << d("10.10.2026") << staro1 << staro2;
 }
 
 void TestOpzLogic::predloziRazdoblje()
@@ -137,6 +145,14 @@ void TestOpzLogic::datumiIzvjesca_data()
     QTest::newRow("31.12. too far back") << d("15.01.2014") << d("31.12.2012") << true << QDate();
     QTest::newRow("31.01. is not an issue date") << d("15.01.2014") << d("31.01.2014") << false << QDate();
     QTest::newRow("30.12. refused") << d("15.01.2014") << d("30.12.2013") << false << QDate();
+    QTest::newRow("31.12.2018 the last quarter")
+        << d("15.01.2019") << d("31.12.2018") << true << d("31.01.2019");
+    QTest::newRow("31.12.2025 annual") << d("15.01.2026") << d("31.12.2025") << true << d("31.12.2025");
+    QTest::newRow("31.12.2019 annual in June")
+        << d("10.06.2026") << d("31.12.2019") << true << d("31.12.2019");
+    QTest::newRow("31.03.2025 quarter typed") << d("15.01.2026") << d("31.03.2025") << true << QDate();
+    QTest::newRow("31.03.2026 quarter typed")
+        << d("20.04.2026") << d("31.03.2026") << true << d("30.04.2026");
 }
 
 void TestOpzLogic::datumiIzvjesca()
@@ -148,8 +164,9 @@ void TestOpzLogic::datumiIzvjesca()
     QCOMPARE(dozvoljenIzdaniDo(izdaniDo), dozvoljen);
     if (dozvoljen) {
         QCOMPARE(popunaNenaplacenogDo(izdaniDo, danas).value_or(QDate()), popuna);
-        // The unpaid-up-to date is the month after a quarter, never a quarter's end.
-        QVERIFY(!dozvoljenNenaplaceniDo(izdaniDo));
+        // The unpaid-up-to date is the month after a quarter, never a quarter's end but 31.12. of the
+        // annual form.
+        QCOMPARE(dozvoljenNenaplaceniDo(izdaniDo), izdaniDo.day() == 31 && izdaniDo.month() == 12);
     }
     if (popuna.isValid())
         QVERIFY(dozvoljenNenaplaceniDo(popuna));
@@ -158,38 +175,65 @@ void TestOpzLogic::datumiIzvjesca()
 void TestOpzLogic::razdoblje_data()
 {
     QTest::addColumn<QDate>("izdaniDo");
+    QTest::addColumn<QDate>("nenaplaceniDo");
     QTest::addColumn<QString>("od");
     QTest::addColumn<QString>("doDana");
-    QTest::newRow("31.03.2014") << d("31.03.2014") << "2014-01-01"
-                                << "2014-03-31";
-    QTest::newRow("30.06.2014") << d("30.06.2014") << "2014-04-01"
-                                << "2014-06-30";
-    QTest::newRow("30.09.2014") << d("30.09.2014") << "2014-07-01"
-                                << "2014-09-30";
-    QTest::newRow("31.12.2014 quarter") << d("31.12.2014") << "2014-10-01"
-                                        << "2014-12-31";
-    QTest::newRow("31.12.2015 whole year") << d("31.12.2015") << "2015-01-01"
-                                           << "2015-12-31";
-    QTest::newRow("31.12.2016 quarter") << d("31.12.2016") << "2016-10-01"
-                                        << "2016-12-31";
-    QTest::newRow("15.05.2014 none") << d("15.05.2014") << ""
+    QTest::addColumn<QString>("vrsta");
+    QTest::newRow("31.03.2014") << d("31.03.2014") << d("30.04.2014") << "2014-01-01"
+                                << "2014-03-31"
+                                << "tromjesečni izvještaj za 1. tromjesečje 2014.";
+    QTest::newRow("30.06.2014") << d("30.06.2014") << d("31.07.2014") << "2014-04-01"
+                                << "2014-06-30"
+                                << "tromjesečni izvještaj za 2. tromjesečje 2014.";
+    QTest::newRow("30.09.2014") << d("30.09.2014") << d("31.10.2014") << "2014-07-01"
+                                << "2014-09-30"
+                                << "tromjesečni izvještaj za 3. tromjesečje 2014.";
+    QTest::newRow("31.12.2014 quarter") << d("31.12.2014") << d("31.01.2015") << "2014-10-01"
+                                        << "2014-12-31"
+                                        << "tromjesečni izvještaj za 4. tromjesečje 2014.";
+    QTest::newRow("31.12.2015 whole year") << d("31.12.2015") << d("31.01.2016") << "2015-01-01"
+                                           << "2015-12-31"
+                                           << "tromjesečni izvještaj za 4. tromjesečje 2015.";
+    QTest::newRow("31.12.2016 quarter") << d("31.12.2016") << d("31.01.2017") << "2016-10-01"
+                                        << "2016-12-31"
+                                        << "tromjesečni izvještaj za 4. tromjesečje 2016.";
+    QTest::newRow("31.12.2018 twice: still a quarter") << d("31.12.2018") << d("31.12.2018") << "2018-10-01"
+                                                       << "2018-12-31"
+                                                       << "tromjesečni izvještaj za 4. tromjesečje 2018.";
+    QTest::newRow("31.12.2025 annual") << d("31.12.2025") << d("31.12.2025") << "2025-01-01"
+                                       << "2025-12-31"
+                                       << "godišnji izvještaj za 2025.";
+    QTest::newRow("31.12.2019 annual") << d("31.12.2019") << d("31.12.2019") << "2019-01-01"
+                                       << "2019-12-31"
+                                       << "godišnji izvještaj za 2019.";
+    QTest::newRow("31.12.2025 quarter typed") << d("31.12.2025") << d("31.01.2026") << "2025-10-01"
+                                              << "2025-12-31"
+                                              << "tromjesečni izvještaj za 4. tromjesečje 2025.";
+    QTest::newRow("31.03.2025 quarter typed") << d("31.03.2025") << d("30.04.2025") << "2025-01-01"
+                                              << "2025-03-31"
+                                              << "tromjesečni izvještaj za 1. tromjesečje 2025.";
+    QTest::newRow("15.05.2014 none") << d("15.05.2014") << d("31.05.2014") << ""
+                                     << ""
                                      << "";
 }
 
 void TestOpzLogic::razdoblje()
 {
     QFETCH(QDate, izdaniDo);
+    QFETCH(QDate, nenaplaceniDo);
     QFETCH(QString, od);
     QFETCH(QString, doDana);
-    const auto r = razdobljeIzvjesca(izdaniDo);
+    QFETCH(QString, vrsta);
+    const auto r = razdobljeIzvjesca({izdaniDo, nenaplaceniDo});
     QCOMPARE(r.has_value(), !od.isEmpty());
     if (r) {
         QCOMPARE(r->od.toString(Qt::ISODate), od);
         QCOMPARE(r->doDana.toString(Qt::ISODate), doDana);
     }
+    QCOMPARE(vrstaIzvjesca({izdaniDo, nenaplaceniDo}), vrsta);
     // The document writes the same period.
     OpzXmlUlaz u = ulazPrimjera();
-    u.datumi.izdaniDo = izdaniDo;
+    u.datumi = {izdaniDo, nenaplaceniDo};
     const QByteArray doc = opzXmlDokument(u);
     QVERIFY(doc.contains(
         QStringLiteral("<DatumOd>%1</DatumOd>\r\n<DatumDo>%2</DatumDo>").arg(od, doDana).toLatin1()));
