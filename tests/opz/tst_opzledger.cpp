@@ -67,7 +67,7 @@ struct Baza
         opz::PopuniOPZStat(*tdm, datumi);
         opz::OpzXmlUlaz u;
         tdm->OpcaTable->open();
-        u.tvrtka = master::procitajOpci(*tdm->OpcaTable);
+        u.tvrtka = data::procitajOpci(*tdm);
         tdm->OpcaTable->close();
         u.datumi = datumi;
         u.redovi = data::procitajOpzStat(db());
