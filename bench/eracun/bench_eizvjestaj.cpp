@@ -11,6 +11,7 @@
 #include "data/tdm.h"
 #include "eracun/eizvjestaj.h"
 #include "eracun/naplate.h"
+#include "opensslcli.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -31,20 +32,7 @@ constexpr int Placanja = 10000;
 constexpr double TargetMs = 1000.0;
 const QString Password = QStringLiteral("bench-lozinka");
 
-bool openssl(const QString& dir, const QStringList& args, QByteArray* out = nullptr)
-{
-    QProcess p;
-    p.setWorkingDirectory(dir);
-    p.start(QStringLiteral("openssl"), args);
-    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        std::fprintf(stderr, "openssl %s: %s\n", qPrintable(args.join(QLatin1Char(' '))),
-                     p.readAllStandardError().constData());
-        return false;
-    }
-    if (out)
-        *out = p.readAllStandardOutput();
-    return true;
-}
+using tarvel::bench::openssl;
 
 double opensslSignMs(const QString& dir)
 {

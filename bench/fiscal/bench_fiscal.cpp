@@ -9,6 +9,7 @@
 #include "fiscal/potpis.h"
 #include "fiscal/zahtjev.h"
 #include "fiscal/zastitnikod.h"
+#include "opensslcli.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -30,20 +31,7 @@ namespace {
 constexpr double TargetMs = 10.0;
 const QString Password = QStringLiteral("bench-lozinka");
 
-bool openssl(const QString& dir, const QStringList& args, QByteArray* out = nullptr)
-{
-    QProcess p;
-    p.setWorkingDirectory(dir);
-    p.start(QStringLiteral("openssl"), args);
-    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        std::fprintf(stderr, "openssl %s: %s\n", qPrintable(args.join(QLatin1Char(' '))),
-                     p.readAllStandardError().constData());
-        return false;
-    }
-    if (out)
-        *out = p.readAllStandardOutput();
-    return true;
-}
+using tarvel::bench::openssl;
 
 // Seconds per RSA-2048 signature as `openssl speed` reports it, or a negative value.
 double opensslSignSeconds(const QString& dir)
