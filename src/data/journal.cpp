@@ -35,7 +35,7 @@ void forEachTurnoverRow(QSqlDatabase& db, const Filter& filter,
                              "(SELECT k.NAZIV_KOM FROM KUPCI AS k WHERE k.POR_BROJ = t.POR_BROJ AND "
                              "t.POR_BROJ <> '' LIMIT 1)")
                        : column(name));
-    const SqlCondition where = filterToSql(filter, column);
+    const SqlCondition where = filterToSql(filter, column, {}, Dialect::of(db));
     QString sql =
         QStringLiteral("SELECT ") + select.join(QLatin1Char(',')) + QStringLiteral(" FROM PROMETNA AS t");
     if (!where.sql.isEmpty())
@@ -48,11 +48,10 @@ void zamijeniOtvorene(QSqlDatabase& db, const QVector<OtvorenaStavka>& rows)
 {
     Transaction t(db);
     execSql(db, QStringLiteral("DELETE FROM OTVORENE"));
-    QSqlQuery q(db);
-    if (!q.prepare(QStringLiteral("INSERT INTO OTVORENE (VK, POR_BROJ, RBR, BROJ_DOK, DAT_DOKUM, DAT_DOSP, "
-                                  "BRDANA, IZNOS, PDV, UKIZNOS, PLIZNOS, NEPLIZNOS) "
-                                  "VALUES (?,?,?,?,?,?,?,?,?,?,?,?)")))
-        raiseStoreError(q.lastError());
+    QSqlQuery q =
+        prepareSql(db, QStringLiteral("INSERT INTO OTVORENE (VK, POR_BROJ, RBR, BROJ_DOK, DAT_DOKUM, "
+                                      "DAT_DOSP, BRDANA, IZNOS, PDV, UKIZNOS, PLIZNOS, NEPLIZNOS) "
+                                      "VALUES (?,?,?,?,?,?,?,?,?,?,?,?)"));
     for (const OtvorenaStavka& r : rows) {
         const QVariantList v{r.vk,
                              r.porBroj,

@@ -54,9 +54,10 @@ void zamijeniOpzStat(QSqlDatabase& db, const QVector<OpzStatRed>& rows,
 {
     Transaction unit(db);
     execSql(db, QStringLiteral("DELETE FROM OPZSTAT")).finish();
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("INSERT INTO OPZSTAT (POR_BROJ, VK, RBR, BROJ_DOK, DAT_DOKUM, DAT_DOSP, BRDANA, "
-                             "IZNOS, PDV, UKIZNOS, PLIZNOS, NEPLIZNOS) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)"));
+    QSqlQuery q =
+        prepareSql(db, QStringLiteral("INSERT INTO OPZSTAT (POR_BROJ, VK, RBR, BROJ_DOK, DAT_DOKUM, "
+                                      "DAT_DOSP, BRDANA, IZNOS, PDV, UKIZNOS, PLIZNOS, NEPLIZNOS) "
+                                      "VALUES (?,?,?,?,?,?,?,?,?,?,?,?)"));
     for (const OpzStatRed& r : rows) {
         const QVariantList values{r.porBroj,
                                   r.vk,

@@ -11,6 +11,8 @@
 
 namespace tarvel::data {
 
+struct StoreSettings;
+
 // The one data module of the run: the connection, one table object per table, and the values the
 // whole run shares. Created once at start-up after the main window; reached through TDM::instance().
 class TDM : public QObject
@@ -33,7 +35,15 @@ public:
     QSqlDatabase& connection();
     bool isOpen() const;
     void closeConnection();
-    void openConnection(); // raises TarvelError when the file cannot be opened as a database
+    // Opens the store [BAZA] in Postavke.ini names: the file baze/fiskal.db, or a PostgreSQL server.
+    // Raises TarvelError when the file cannot be opened as a database or the server cannot be reached
+    // (the message names the server); nothing falls back to a local file.
+    void openConnection();
+    // Asked once when the server wants a password the secret store does not hold (server, user);
+    // nullopt: the user gave none. Set by the main window.
+    using ServerPasswordPrompt =
+        std::function<std::optional<QString>(const QString& server, const QString& user)>;
+    static void setServerPasswordPrompt(ServerPasswordPrompt prompt);
 
     TableObject* OpcaTable;
     TableObject* KomitentiTable; // KOMINT, switched to KUPCI while customers are shown
@@ -90,6 +100,8 @@ Q_SIGNALS:
     void sharedValuesChanged();
 
 private:
+    void useDriver(const QString& driver);
+    void openServer(const StoreSettings& settings);
     QSqlDatabase m_db;
     QString m_connectionName;
     CheckResult m_lastCheck;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "../servers/postgresql.h"
 #include "core/paths.h"
+#include "data/dialect.h"
 #include "data/tdm.h"
 
 #include <QDir>
@@ -88,7 +90,8 @@ inline QString expectedColumns(const QString& table)
     return QString();
 }
 
-// A temporary program folder for one test, with its baze folder.
+// A temporary program folder for one test, with its baze folder. On the test server, Postavke.ini
+// names it in [BAZA] and its database starts empty, as a new file does.
 struct ProgramFolder
 {
     QTemporaryDir dir;
@@ -96,6 +99,7 @@ struct ProgramFolder
     {
         tarvel::Paths::setProgramFolder(dir.path());
         QDir().mkpath(dir.path() + QStringLiteral("/baze"));
+        useTestServer();
     }
     QString db() const { return tarvel::Paths::databaseFile(); }
 };
@@ -108,7 +112,10 @@ public:
     {
         static int n = 0;
         m_name = QStringLiteral("raw_%1").arg(++n);
-        {
+        if (onServer()) {
+            QSqlDatabase db = serverConnection(m_name);
+            QSqlQuery(db).exec(QStringLiteral("SET lock_timeout = 100"));
+        } else {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
             db.setDatabaseName(file);
             db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=100"));
@@ -128,7 +135,7 @@ public:
     bool exec(const QString& sql, const QVariantList& binds = {}) const
     {
         QSqlQuery q(db());
-        q.prepare(sql);
+        q.prepare(tarvel::data::Dialect::of(db()).statement(sql));
         for (const QVariant& b : binds)
             q.addBindValue(b);
         if (!q.exec()) {
@@ -140,7 +147,7 @@ public:
     QVariant scalar(const QString& sql, const QVariantList& binds = {}) const
     {
         QSqlQuery q(db());
-        q.prepare(sql);
+        q.prepare(tarvel::data::Dialect::of(db()).statement(sql));
         for (const QVariant& b : binds)
             q.addBindValue(b);
         if (!q.exec() || !q.next())
@@ -151,7 +158,7 @@ public:
     {
         QStringList out;
         QSqlQuery q(db());
-        if (!q.exec(sql))
+        if (!q.exec(tarvel::data::Dialect::of(db()).statement(sql)))
             qWarning("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
         while (q.next())
             out << q.value(0).toString();

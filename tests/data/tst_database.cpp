@@ -936,7 +936,8 @@ void TestDatabase::olderDatabaseGainsTheIndexes()
             Filter().add({QStringLiteral("NAZIV"), Condition::Op::BeginsWith, QStringLiteral("čač"), true}));
         QCOMPARE(f->recordCount(), 1);
         QCOMPARE(f->value(QStringLiteral("AUTOKEY")).toLongLong(), 7LL);
-        QVERIFY2(f->queryPlan().contains(QLatin1String("FISKAL_NAZIV_F")), qPrintable(f->queryPlan()));
+        QVERIFY2(f->queryPlan().contains(QLatin1String("FISKAL_NAZIV_F"), Qt::CaseInsensitive),
+                 qPrintable(f->queryPlan()));
     }
     {
         RawDb raw(folder.db());
@@ -946,8 +947,8 @@ void TestDatabase::olderDatabaseGainsTheIndexes()
                 wanted << indexStatement(t, i, false);
             wanted.sort();
             QStringList stored = indexesOf(raw, t.name);
-        stored.sort();
-        QCOMPARE(stored, wanted);
+            stored.sort();
+            QCOMPARE(stored, wanted);
         }
         QCOMPARE(raw.column(QStringLiteral("SELECT AUTOKEY FROM FISKAL ORDER BY AUTOKEY")),
                  (QStringList{"3", "7", "8", "15"}));
