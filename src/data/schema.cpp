@@ -45,35 +45,13 @@ TableDef table(const QString& name, const QList<ColumnDef>& columns)
 
 QList<ColumnDef> partyColumns()
 {
-    return {T("NAZIV_KOM", 100),
-            T("ULICA_KOM", 40),
-            T("PTT_KOM", 40),
-            T("DJELATNOST", 3),
-            T("TELEFON", 40),
-            T("TELEFAX", 40),
-            T("V_KAM", 1),
-            D("KAMATA"),
-            T("ZIRO", 40),
-            T("FNAZIV", 40),
-            T("FADRESA", 40),
-            T("FGRAD", 40),
-            T("OPASKA", 40),
-            T("KO1", 40),
-            T("KO2", 40),
-            I("DANI"),
-            D("KM"),
-            T("NARUDZBA", 20),
-            Dt("DATUM_NAR"),
-            T("POR_BROJ", 16),
-            T("REFERENT", 2),
-            T("OZN_ADR", 1),
-            T("OZ2", 1),
-            T("OZ3", 1),
-            T("OZ4", 1),
-            D("POPUST"),
-            T("BANKA", 2),
-            T("OBCINA", 4),
-            T("PDV", 2)};
+    return {T("NAZIV_KOM", 100), T("ULICA_KOM", 40), T("PTT_KOM", 40), T("DJELATNOST", 3), T("TELEFON", 40),
+            T("TELEFAX", 40), T("V_KAM", 1), D("KAMATA"), T("ZIRO", 40), T("FNAZIV", 40), T("FADRESA", 40),
+            T("FGRAD", 40), T("OPASKA", 40), T("KO1", 40), T("KO2", 40), I("DANI"), D("KM"),
+            T("NARUDZBA", 20), Dt("DATUM_NAR"), T("POR_BROJ", 16), T("REFERENT", 2), T("OZN_ADR", 1),
+            T("OZ2", 1), T("OZ3", 1), T("OZ4", 1), D("POPUST"), T("BANKA", 2), T("OBCINA", 4), T("PDV", 2),
+            // "D": a business that receives e-invoices.
+            T("ERACUN", 1)};
 }
 
 QList<ColumnDef> openItemColumns()
@@ -117,6 +95,16 @@ QList<ColumnDef> fiskalColumns()
                        false,
                        {}};
     c << Dt("VALUTA") << Dt("OBAVLJEN");
+    // An e-invoice's state letter (empty: not an e-invoice), the key of the invoice a cancelling
+    // invoice cancels, and per line the KPD classification and, for a 0 % line, its VAT category and
+    // exemption reason.
+    c << T("ERACUN", 1) << D("STORNO_OD");
+    for (int line = 1; line <= 5; ++line) {
+        const QString n = line == 1 ? QString() : QString::number(line);
+        c << ColumnDef{QStringLiteral("KPD") + n, ColType::Text, 12, false, {}}
+          << ColumnDef{QStringLiteral("PDV_KAT") + n, ColType::Text, 2, false, {}}
+          << ColumnDef{QStringLiteral("PDV_RAZLOG") + n, ColType::Text, 100, false, {}};
+    }
     ColumnDef folded = T("NAZIV_F", 50);
     folded.foldOf = QStringLiteral("NAZIV");
     c << folded;
@@ -127,22 +115,24 @@ QList<TableDef> buildSchema()
 {
     QList<TableDef> s;
     s << table(QStringLiteral("CJENIK"),
-               {Id("ID"), T("NAZIV", 100), T("JMJ", 4), D("CIJENA"), D("STOPA"), D("CIJENA_SA")});
+               {Id("ID"), T("NAZIV", 100), T("JMJ", 4), D("CIJENA"), D("STOPA"), D("CIJENA_SA"), T("KPD", 12),
+                T("PDV_KAT", 2), T("PDV_RAZLOG", 100)});
     s << table(QStringLiteral("PDV"), {Id("ID"), D("STOPA"), D("OSNOVICA"), D("PDV")});
     s << table(QStringLiteral("POSTA"), {T("BNAZ", 25), T("NOVIBR", 5)});
     s << table(QStringLiteral("FISKAL"), fiskalColumns());
-    s << table(QStringLiteral("OPCI"), {T("NAZIV", 60),     T("OIB", 11),       T("OIB_OP", 11),
-                                        T("SKLAD", 8),      T("ULICA", 50),     T("K_BR", 3),
-                                        T("K_BR_D", 3),     T("PTT", 5),        T("MJESTO", 50),
-                                        T("OPCINA", 50),    T("RAD_VR", 200),   Dt("PROM"),
-                                        D("BR_RAC"),        T("POSL_GOD", 4),   T("U_PDV", 2),
-                                        T("VR_OBVEZ", 2),   T("IME_CERT", 50),  T("PASS_CERT", 50),
-                                        T("ISPIS", 2),      T("PATH_MJE", 255), T("GLAVNI_PRINTER", 255),
-                                        T("NAPLUR", 255),   Dt("OPZ_FAKT"),     Dt("OPZ_DOSP"),
-                                        M("FOOTER"),        T("EMAIL", 60),     T("TEL", 60),
-                                        T("FAX", 60),       T("ODG_IME", 60),   T("ODG_PREZ", 60),
-                                        T("TOUCH", 1),      T("eHOST", 50),     T("eUSERNAME", 50),
-                                        T("ePASSWORD", 50), T("ePORT", 4),      T("ZIRO", 40)});
+    s << table(QStringLiteral("OPCI"), {T("NAZIV", 60),      T("OIB", 11),       T("OIB_OP", 11),
+                                        T("SKLAD", 8),       T("ULICA", 50),     T("K_BR", 3),
+                                        T("K_BR_D", 3),      T("PTT", 5),        T("MJESTO", 50),
+                                        T("OPCINA", 50),     T("RAD_VR", 200),   Dt("PROM"),
+                                        D("BR_RAC"),         T("POSL_GOD", 4),   T("U_PDV", 2),
+                                        T("VR_OBVEZ", 2),    T("IME_CERT", 50),  T("PASS_CERT", 50),
+                                        T("ISPIS", 2),       T("PATH_MJE", 255), T("GLAVNI_PRINTER", 255),
+                                        T("NAPLUR", 255),    Dt("OPZ_FAKT"),     Dt("OPZ_DOSP"),
+                                        M("FOOTER"),         T("EMAIL", 60),     T("TEL", 60),
+                                        T("FAX", 60),        T("ODG_IME", 60),   T("ODG_PREZ", 60),
+                                        T("TOUCH", 1),       T("eHOST", 50),     T("eUSERNAME", 50),
+                                        T("ePASSWORD", 50),  T("ePORT", 4),      T("ZIRO", 40),
+                                        T("PDV_RAZLOG", 100)});
     s << table(QStringLiteral("KUPCI"), partyColumns());
     s << table(QStringLiteral("KOMINT"), partyColumns());
     s << table(QStringLiteral("PROMETNA"),

@@ -221,6 +221,34 @@ bool isBankTransfer(const QString& nacPlac)
     return paymentCode(nacPlac) == QLatin1Char('T');
 }
 
+// ---- E-invoices and fiscalization ---------------------------------------------------------------
+
+QDate eInvoicesFrom()
+{
+    return QDate(2026, 1, 1);
+}
+
+QDate eInvoicesForEveryCompanyFrom()
+{
+    return QDate(2027, 1, 1);
+}
+
+bool jeERacun(const QDate& datum, const QString& nacPlac, bool kupacPrimaERacune, bool tvrtkaUSustavuPdv)
+{
+    if (!kupacPrimaERacune || !isBankTransfer(nacPlac) || !datum.isValid())
+        return false;
+    return datum >= eInvoicesForEveryCompanyFrom() || (tvrtkaUSustavuPdv && datum >= eInvoicesFrom());
+}
+
+bool moraSeFiskalizirati(const QDate& datum, const QString& nacPlac, bool eRacun)
+{
+    if (eRacun)
+        return false;
+    if (isBankTransfer(nacPlac))
+        return datum.isValid() && datum >= eInvoicesFrom();
+    return true;
+}
+
 // ---- Columns written on store -------------------------------------------------------------------
 
 QString lineColumn(const char* name, int line)

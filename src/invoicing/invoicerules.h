@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QChar>
+#include <QDate>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -138,8 +139,27 @@ const QStringList& paymentMethodTexts();
 inline constexpr const char* DefaultPaymentMethod = "G - Novčanice i kovanice";
 // The first character of the trimmed NAC_PLAC; a null QChar for an empty text.
 QChar paymentCode(const QString& nacPlac);
-// Code "T": paid by bank transfer; the book does not press such an invoice for fiscalization.
+// Code "T": paid by bank transfer.
 bool isBankTransfer(const QString& nacPlac);
+
+// ---- E-invoices and fiscalization ---------------------------------------------------------------
+
+// The day e-invoices between businesses became the law for companies in the VAT system, and every
+// invoice to a consumer is fiscalized whatever its payment method.
+QDate eInvoicesFrom();
+// From this day companies outside the VAT system issue e-invoices too.
+QDate eInvoicesForEveryCompanyFrom();
+
+// An invoice is an e-invoice when its customer receives e-invoices, it is paid by transfer, and it is
+// dated from eInvoicesFrom() with the company in the VAT system (U_PDV "Da"), or from
+// eInvoicesForEveryCompanyFrom() whatever the company. The book, the store, the print and the payment
+// report all ask this one function.
+bool jeERacun(const QDate& datum, const QString& nacPlac, bool kupacPrimaERacune, bool tvrtkaUSustavuPdv);
+
+// Must the invoice go to the fiscal service? An e-invoice is fiscalized through the e-invoice
+// exchange, never here. A transfer invoice dated before eInvoicesFrom() was exempt and stays so, so
+// an old book reads as it did; from then on every other invoice is fiscalized, transfer included.
+bool moraSeFiskalizirati(const QDate& datum, const QString& nacPlac, bool eRacun);
 
 // ---- Columns written on store -------------------------------------------------------------------
 

@@ -23,14 +23,14 @@ inline QList<std::pair<QString, QString>> expectedTables()
         "FGRAD TEXT(40),OPASKA TEXT(40),KO1 TEXT(40),KO2 TEXT(40),DANI INTEGER,KM DOUBLE,NARUDZBA TEXT(20),"
         "DATUM_NAR DATE,POR_BROJ TEXT(16),REFERENT TEXT(2),OZN_ADR TEXT(1),OZ2 TEXT(1),OZ3 TEXT(1),OZ4 "
         "TEXT(1),"
-        "POPUST DOUBLE,BANKA TEXT(2),OBCINA TEXT(4),PDV TEXT(2)");
+        "POPUST DOUBLE,BANKA TEXT(2),OBCINA TEXT(4),PDV TEXT(2),ERACUN TEXT(1)");
     const QString open = QStringLiteral(
         "AUTOKEY INTEGER,VK TEXT(1),POR_BROJ TEXT(16),RBR DOUBLE,BROJ_DOK TEXT(30),DAT_DOKUM DATE,"
         "DAT_DOSP DATE,BRDANA DOUBLE,IZNOS DOUBLE,PDV DOUBLE,UKIZNOS DOUBLE,PLIZNOS DOUBLE,NEPLIZNOS DOUBLE");
     return {
         {QStringLiteral("CJENIK"),
-         QStringLiteral(
-             "ID INTEGER,NAZIV TEXT(100),JMJ TEXT(4),CIJENA DOUBLE,STOPA DOUBLE,CIJENA_SA DOUBLE")},
+         QStringLiteral("ID INTEGER,NAZIV TEXT(100),JMJ TEXT(4),CIJENA DOUBLE,STOPA DOUBLE,CIJENA_SA DOUBLE,"
+                        "KPD TEXT(12),PDV_KAT TEXT(2),PDV_RAZLOG TEXT(100)")},
         {QStringLiteral("PDV"), QStringLiteral("ID INTEGER,STOPA DOUBLE,OSNOVICA DOUBLE,PDV DOUBLE")},
         {QStringLiteral("POSTA"), QStringLiteral("BNAZ TEXT(25),NOVIBR TEXT(5)")},
         {QStringLiteral("FISKAL"),
@@ -52,7 +52,11 @@ inline QList<std::pair<QString, QString>> expectedTables()
              "kolicina DOUBLE,JMJ TEXT(4),kolicina2 DOUBLE,JMJ2 TEXT(4),kolicina3 DOUBLE,JMJ3 TEXT(4),"
              "kolicina4 DOUBLE,JMJ4 TEXT(4),kolicina5 DOUBLE,JMJ5 TEXT(4),"
              "cijena DOUBLE,cijena2 DOUBLE,cijena3 DOUBLE,cijena4 DOUBLE,cijena5 DOUBLE,"
-             "VALUTA DATE,OBAVLJEN DATE")},
+             "VALUTA DATE,OBAVLJEN DATE,ERACUN TEXT(1),STORNO_OD DOUBLE,"
+             "KPD TEXT(12),PDV_KAT TEXT(2),PDV_RAZLOG TEXT(100),KPD2 TEXT(12),PDV_KAT2 TEXT(2),"
+             "PDV_RAZLOG2 TEXT(100),KPD3 TEXT(12),PDV_KAT3 TEXT(2),PDV_RAZLOG3 TEXT(100),"
+             "KPD4 TEXT(12),PDV_KAT4 TEXT(2),PDV_RAZLOG4 TEXT(100),KPD5 TEXT(12),PDV_KAT5 TEXT(2),"
+             "PDV_RAZLOG5 TEXT(100)")},
         {QStringLiteral("OPCI"),
          QStringLiteral(
              "NAZIV TEXT(60),OIB TEXT(11),OIB_OP TEXT(11),SKLAD TEXT(8),ULICA TEXT(50),K_BR TEXT(3),"
@@ -61,7 +65,7 @@ inline QList<std::pair<QString, QString>> expectedTables()
              "PASS_CERT TEXT(50),ISPIS TEXT(2),PATH_MJE TEXT(255),GLAVNI_PRINTER TEXT(255),NAPLUR TEXT(255),"
              "OPZ_FAKT DATE,OPZ_DOSP DATE,FOOTER TEXT,EMAIL TEXT(60),TEL TEXT(60),FAX TEXT(60),"
              "ODG_IME TEXT(60),ODG_PREZ TEXT(60),TOUCH TEXT(1),eHOST TEXT(50),eUSERNAME TEXT(50),"
-             "ePASSWORD TEXT(50),ePORT TEXT(4),ZIRO TEXT(40)")},
+             "ePASSWORD TEXT(50),ePORT TEXT(4),ZIRO TEXT(40),PDV_RAZLOG TEXT(100)")},
         {QStringLiteral("KUPCI"), party},
         {QStringLiteral("KOMINT"), party},
         {QStringLiteral("PROMETNA"),

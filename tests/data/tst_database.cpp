@@ -150,8 +150,8 @@ void TestDatabase::createdSchemaMatchesTheTableLists_data()
     QTest::addColumn<QString>("table");
     QTest::addColumn<QString>("columns");
     QTest::addColumn<int>("count");
-    const QMap<QString, int> counts{{"CJENIK", 6}, {"PDV", 4},      {"POSTA", 2},     {"FISKAL", 82},
-                                    {"OPCI", 36},  {"KUPCI", 29},   {"KOMINT", 29},   {"PROMETNA", 15},
+    const QMap<QString, int> counts{{"CJENIK", 9}, {"PDV", 4},      {"POSTA", 2},     {"FISKAL", 99},
+                                    {"OPCI", 37},  {"KUPCI", 30},   {"KOMINT", 30},   {"PROMETNA", 15},
                                     {"PRIVR", 14}, {"OPZSTAT", 13}, {"OTVORENE", 13}, {"ZATTAB", 6}};
     for (const auto& t : expectedTables())
         QTest::newRow(qPrintable(t.first)) << t.first << t.second << counts.value(t.first);

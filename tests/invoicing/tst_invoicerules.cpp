@@ -92,6 +92,8 @@ private Q_SLOTS:
     void vanishedRateLeavesNothingAfterEdit();
     void payment_data();
     void payment();
+    void eInvoiceAndFiscalization_data();
+    void eInvoiceAndFiscalization();
     void storedColumns();
     void storedColumnsReadBack();
 };
@@ -453,6 +455,54 @@ void TestInvoiceRules::payment()
     const QChar c = paymentCode(text);
     QCOMPARE(c.isNull() ? QString() : QString(c), code);
     QCOMPARE(isBankTransfer(text), bankTransfer);
+}
+
+void TestInvoiceRules::eInvoiceAndFiscalization_data()
+{
+    QTest::addColumn<QString>("payment");
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<QString>("customer");
+    QTest::addColumn<bool>("companyInVat");
+    QTest::addColumn<bool>("eInvoice");
+    QTest::addColumn<bool>("fiscalize");
+    const QDate lastOld(2025, 12, 31), firstNew(2026, 1, 1);
+    // Cash, card, cheque and "other" go to the fiscal service on either day, whoever the customer.
+    for (const char* p : {"G", "K", "C", "O"})
+        for (const QDate& d : {lastOld, firstNew})
+            for (const char* customer : {"consumer", "business receiving e-invoices", "business"})
+                QTest::addRow("%s %s %s", p, qPrintable(d.toString(Qt::ISODate)), customer)
+                    << QString::fromLatin1(p) << d << QString::fromLatin1(customer) << true << false << true;
+    QTest::newRow("T 2025 consumer") << "T" << lastOld << "consumer" << true << false << false;
+    QTest::newRow("T 2025 e-invoice customer")
+        << "T" << lastOld << "business receiving e-invoices" << true << false << false;
+    QTest::newRow("T 2025 business") << "T" << lastOld << "business" << true << false << false;
+    QTest::newRow("T 2026 consumer") << "T" << firstNew << "consumer" << true << false << true;
+    QTest::newRow("T 2026 e-invoice customer")
+        << "T" << firstNew << "business receiving e-invoices" << true << true << false;
+    QTest::newRow("T 2026 business without the mark")
+        << "T" << firstNew << "business" << true << false << true;
+    QTest::newRow("T 2026 e-invoice customer, company outside VAT")
+        << "T" << firstNew << "business receiving e-invoices" << false << false << true;
+    QTest::newRow("T 2027 e-invoice customer, company outside VAT")
+        << "T" << QDate(2027, 1, 1) << "business receiving e-invoices" << false << true << false;
+    QTest::newRow("T without a date")
+        << "T" << QDate() << "business receiving e-invoices" << true << false << false;
+}
+
+void TestInvoiceRules::eInvoiceAndFiscalization()
+{
+    QFETCH(QString, payment);
+    QFETCH(QDate, date);
+    QFETCH(QString, customer);
+    QFETCH(bool, companyInVat);
+    QFETCH(bool, eInvoice);
+    QFETCH(bool, fiscalize);
+    const QString nacPlac = payment == QLatin1String("T") ? QStringLiteral("T - Transakcijski račun")
+                                                          : payment + QStringLiteral(" - ...");
+    const bool marked = customer == QLatin1String("business receiving e-invoices");
+    const bool e = jeERacun(date, nacPlac, marked, companyInVat);
+    QCOMPARE(e, eInvoice);
+    QCOMPARE(moraSeFiskalizirati(date, nacPlac, e), fiscalize);
 }
 
 void TestInvoiceRules::storedColumns()
