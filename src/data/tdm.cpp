@@ -375,6 +375,38 @@ bool TDM::compactAndRepair()
     return ok;
 }
 
+TransferResult TDM::transferToServer(const StoreSettings& target, const std::optional<QString>& password)
+{
+    if (Dialect::of(m_db).postgres()) {
+        TransferResult r;
+        r.error = QStringLiteral("program već radi s bazom na poslužitelju");
+        return r;
+    }
+    QList<TableObject*> reopen;
+    for (TableObject* t : tables())
+        if (t->active()) {
+            reopen << t;
+            t->close();
+        }
+    closeConnection();
+    const TransferResult r = prenesiNaPosluzitelj(
+        Paths::databaseFile(), target, password, [this](qint64 done, qint64 total, const QString& t) {
+            if (progress)
+                progress(int(total > 0 ? done * 1000 / total : 0), 1000,
+                         QStringLiteral("Pričekajte....prijenos baze: ") + t);
+        });
+    if (progress)
+        progress(0, 0, QString());
+    if (r.ok) {
+        create();
+        return r;
+    }
+    openConnection();
+    for (TableObject* t : reopen)
+        t->open();
+    return r;
+}
+
 quint32 TDM::dosDateTime(const QDateTime& t)
 {
     const QDateTime local = t.toLocalTime();

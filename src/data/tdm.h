@@ -2,6 +2,7 @@
 
 #include "data/checkbaze.h"
 #include "data/oporavak.h"
+#include "data/prijenos.h"
 #include "data/tableobject.h"
 
 #include <QObject>
@@ -80,6 +81,10 @@ public:
     // file (the damaged one kept beside it), opens the new one and runs the structure check on it.
     RecoveryResult recoverDatabase();
     bool compactAndRepair();
+    // "Prijenos baze na poslužitelj": copies the embedded database to the empty server database
+    // `target` names (prenesiNaPosluzitelj) and, when every count matches, works on the server from then
+    // on (its structure check runs at once); otherwise goes on with the file as before.
+    TransferResult transferToServer(const StoreSettings& target, const std::optional<QString>& password);
     const CheckResult& lastCheck() const { return m_lastCheck; }
     bool checkRanAtCreate() const { return m_checkRan; }
 

@@ -112,11 +112,12 @@ struct ProgramFolder
 class RawDb
 {
 public:
-    explicit RawDb(const QString& file)
+    // On the test server it connects there, unless `embedded` asks for the file itself.
+    explicit RawDb(const QString& file, bool embedded = false)
     {
         static int n = 0;
         m_name = QStringLiteral("raw_%1").arg(++n);
-        if (onServer()) {
+        if (onServer() && !embedded) {
             QSqlDatabase db = serverConnection(m_name);
             QSqlQuery(db).exec(QStringLiteral("SET lock_timeout = 100"));
         } else {

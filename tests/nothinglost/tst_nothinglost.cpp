@@ -18,6 +18,7 @@ const QString Worker = QStringLiteral(WORKER_EXE);
 void makeDatabase(const QString& folder)
 {
     Paths::setProgramFolder(folder);
+    useTestServer();
     data::TDM::setExecutableFileTime(4242);
     {
         data::TDM dm;
@@ -57,7 +58,8 @@ bool killed(QProcess* w)
 void verifyInvoices(const QString& db, const QStringList& reported, int issuedBefore = 0)
 {
     Raw raw(db);
-    QCOMPARE(raw.column(QStringLiteral("PRAGMA integrity_check")), QStringList{QStringLiteral("ok")});
+    if (!onServer()) // the server keeps its own files whole
+        QCOMPARE(raw.column(QStringLiteral("PRAGMA integrity_check")), QStringList{QStringLiteral("ok")});
     const int invoices = raw.scalar(QStringLiteral("SELECT count(*) FROM FISKAL")).toInt();
     QCOMPARE(raw.scalar(QStringLiteral("SELECT count(DISTINCT BR_RAC) FROM FISKAL")).toInt(), invoices);
     QCOMPARE(raw.scalar(QStringLiteral("SELECT BR_RAC FROM OPCI")).toInt(), issuedBefore + invoices + 1);
@@ -91,7 +93,8 @@ void TestNothingLost::concurrentStores()
 {
     Folder f;
     makeDatabase(f.dir.path());
-    const int each = 200;
+    // Two workstations on one server store as many as the file takes from two programs and more.
+    const int each = onServer() ? 500 : 200;
     QObject owner;
     QList<QProcess*> workers{startWorker(f.dir.path(), {"store", QString::number(each), "5"}, &owner),
                              startWorker(f.dir.path(), {"store", QString::number(each), "5"}, &owner)};
@@ -143,6 +146,8 @@ void TestNothingLost::killDuringStore()
 // The database check cut off by kill -9: every table keeps every row under its key.
 void TestNothingLost::killDuringCheck()
 {
+    if (onServer())
+        QSKIP("a file of the embedded store");
     Folder f;
     makeDatabase(f.dir.path());
     {
@@ -211,6 +216,8 @@ qint64 peakMemoryKb()
 // left behind.
 void TestNothingLost::damagedAccessFileIsReported()
 {
+    if (onServer())
+        QSKIP("a file of the embedded store");
     Folder f;
     Paths::setProgramFolder(f.dir.path());
     QVERIFY(QDir().mkpath(f.dir.path() + QStringLiteral("/baze")));
@@ -254,6 +261,8 @@ void TestNothingLost::damagedAccessFileIsReported()
 // imports the file whole.
 void TestNothingLost::killDuringImport()
 {
+    if (onServer())
+        QSKIP("a file of the embedded store");
     Folder f;
     QVERIFY(QDir().mkpath(f.dir.path() + QStringLiteral("/baze")));
     QVERIFY(QFile::copy(AccessFixture, f.dir.path() + QStringLiteral("/baze/fiskal.mdb")));
