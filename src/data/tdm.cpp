@@ -37,6 +37,18 @@ LookupDef customerName(const QString& name)
                      60};
 }
 
+// Closes the open table objects and gives them, to be opened again afterwards.
+QList<TableObject*> closeActive(const QList<TableObject*>& tables)
+{
+    QList<TableObject*> open;
+    for (TableObject* t : tables)
+        if (t->active()) {
+            open << t;
+            t->close();
+        }
+    return open;
+}
+
 } // namespace
 
 TDM::TDM(QObject* parent) : QObject(parent)
@@ -313,12 +325,7 @@ void TDM::readSharedValues()
 
 CheckResult TDM::checkDatabase(CheckDepth depth)
 {
-    QList<TableObject*> reopen;
-    for (TableObject* t : tables())
-        if (t->active()) {
-            reopen << t;
-            t->close();
-        }
+    const QList<TableObject*> reopen = closeActive(tables());
     openConnection();
     CheckBaze check(m_db, progress, depth);
     m_lastCheck = check.run();
@@ -361,12 +368,7 @@ bool TDM::compactAndRepair()
             return false;
         }
     }
-    QList<TableObject*> reopen;
-    for (TableObject* t : tables())
-        if (t->active()) {
-            reopen << t;
-            t->close();
-        }
+    const QList<TableObject*> reopen = closeActive(tables());
     closeConnection();
     const bool ok = CompactAndRepair(Paths::databaseFile());
     openConnection();
@@ -382,12 +384,7 @@ TransferResult TDM::transferToServer(const StoreSettings& target, const std::opt
         r.error = QStringLiteral("program već radi s bazom na poslužitelju");
         return r;
     }
-    QList<TableObject*> reopen;
-    for (TableObject* t : tables())
-        if (t->active()) {
-            reopen << t;
-            t->close();
-        }
+    const QList<TableObject*> reopen = closeActive(tables());
     closeConnection();
     const TransferResult r = prenesiNaPosluzitelj(
         Paths::databaseFile(), target, password, [this](qint64 done, qint64 total, const QString& t) {
@@ -468,16 +465,21 @@ Transaction::Transaction(QSqlDatabase& db) : m_db(db)
     // and fail, or write from values that were no longer true.
     m_outer = !inTransaction(m_db);
     if (m_outer) {
+        // On the server a lock not granted within the busy time-out is asked for once more before
+        // the unit reports the data busy.
         const QStringList begin = Dialect::of(m_db).beginUnit();
-        execSql(m_db, begin.first()).finish();
-        try {
-            for (int i = 1; i < begin.size(); ++i)
-                execSql(m_db, begin[i]).finish();
-        } catch (const TarvelError&) {
-            execSql(m_db, QStringLiteral("ROLLBACK")).finish();
-            throw;
+        for (int attempt = 0;; ++attempt) {
+            execSql(m_db, begin.first()).finish();
+            try {
+                for (int i = 1; i < begin.size(); ++i)
+                    execSql(m_db, begin[i]).finish();
+                return;
+            } catch (const TarvelError& e) {
+                execSql(m_db, QStringLiteral("ROLLBACK")).finish();
+                if (attempt > 0 || e.kind() != ErrorKind::TableBusy)
+                    throw;
+            }
         }
-        return;
     }
     m_name = QStringLiteral("tarvel_unit_%1").arg(++g_savepoints);
     execSql(m_db, QStringLiteral("SAVEPOINT ") + m_name).finish();
