@@ -81,6 +81,7 @@ class TestNothingLost : public QObject
 
 private Q_SLOTS:
     void concurrentStores();
+    void concurrentStoresWithKills();
     void killDuringStore();
     void killDuringCheck();
     void damagedAccessFileIsReported();
@@ -118,6 +119,38 @@ void TestNothingLost::concurrentStores()
     verifyInvoices(f.db(), reported);
     Raw raw(f.db());
     QCOMPARE(raw.scalar(QStringLiteral("SELECT count(*) FROM FISKAL")).toInt(), 2 * each);
+}
+
+// Two workstations at once, one of them killed -9 at random moments and started again while the other
+// stores its invoices: no number twice, none lost, the counter one past the invoices.
+void TestNothingLost::concurrentStoresWithKills()
+{
+    Folder f;
+    makeDatabase(f.dir.path());
+    const int steady = onServer() ? 500 : 100;
+    QObject owner;
+    QProcess* a = startWorker(f.dir.path(), {"store", QString::number(steady), "2"}, &owner);
+    QVERIFY(a->waitForStarted());
+    QStringList reported;
+    int kills = 0;
+    while (a->state() != QProcess::NotRunning) {
+        QProcess* b = startWorker(f.dir.path(), {"store", "100000", "2"}, &owner);
+        QVERIFY(b->waitForStarted());
+        QTest::qWait(150 + QRandomGenerator::global()->bounded(400));
+        QVERIFY(killed(b));
+        ++kills;
+        reported << WorkerOutput::of(b->readAllStandardOutput()).stored;
+    }
+    QCOMPARE(a->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(a->exitCode(), 0);
+    const WorkerOutput out = WorkerOutput::of(a->readAllStandardOutput());
+    QVERIFY2(out.errors.isEmpty(), qPrintable(out.errors.join(QLatin1Char('\n'))));
+    QCOMPARE(out.stored.size(), steady);
+    reported << out.stored;
+    qInfo("%d stores beside %d kills -9 of the other workstation", int(reported.size()), kills);
+    QCOMPARE(QSet<QString>(reported.cbegin(), reported.cend()).size(), reported.size());
+    QVERIFY(kills > 0);
+    verifyInvoices(f.db(), reported);
 }
 
 // A store cut off by kill -9 at a random moment, round after round.
