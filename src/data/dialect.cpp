@@ -231,9 +231,9 @@ QVariant Dialect::fromStore(const QVariant& value) const
         return value;
     switch (value.typeId()) {
     case QMetaType::QDateTime: {
-        // The driver reads a timestamp as UTC and shows it in local time; the stored wall time is
-        // its UTC form again.
-        const QDateTime t = value.toDateTime().toUTC();
+        // The driver gives the stored wall time as local time; it is taken as it stands, whatever
+        // the zone of this workstation.
+        const QDateTime t = value.toDateTime();
         if (t.time() == QTime(0, 0))
             return t.date().toString(Qt::ISODate);
         return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));

@@ -207,7 +207,7 @@ QVariant scalar(QSqlDatabase& db, const QString& sql, const QVariantList& binds)
     QSqlQuery q = execSql(db, sql, binds);
     QVariant v;
     if (q.next())
-        v = q.value(0);
+        v = Dialect::of(db).fromStore(q.value(0));
     q.finish();
     return v;
 }
