@@ -224,6 +224,8 @@ bool CheckBaze::checkIntegrity(CheckResult& result, std::future<QStringList>* be
 
 CheckResult CheckBaze::run()
 {
+    if (Dialect::of(m_db).postgres())
+        return runOnServer();
     CheckResult result;
     const QString backup = Paths::backupFile();
     const QString fresh = backup + QStringLiteral(".nova");
@@ -431,6 +433,184 @@ bool CheckBaze::rebuildTable(const TableDef& t, bool hasSequence, CheckResult& r
     }
     result.rebuilt << t.name;
     return true;
+}
+
+namespace {
+
+// The table and its indexes on the server exactly as this build would create them: the same columns
+// in the same order with the same types, and the same indexes by name.
+bool matchesOnServer(QSqlDatabase& db, const TableDef& t)
+{
+    const Dialect& d = Dialect::postgresql();
+    const QList<Dialect::StoredColumn> stored = d.columns(db, t.name);
+    if (stored.size() != t.columns.size())
+        return false;
+    for (int i = 0; i < stored.size(); ++i) {
+        const ColumnDef& c = t.columns[i];
+        if (stored[i].name != c.name || stored[i].generated != c.generated() ||
+            (!c.generated() && stored[i].declared != sqlType(c)) ||
+            stored[i].key != (c.type == ColType::Counter))
+            return false;
+    }
+    QStringList indexes;
+    QSqlQuery q =
+        execSql(db,
+                QStringLiteral("SELECT i.relname FROM pg_index x JOIN pg_class i ON i.oid = x.indexrelid "
+                               "WHERE x.indrelid = to_regclass(?) AND NOT x.indisprimary AND NOT "
+                               "x.indisunique"),
+                {quoteIdentifier(t.name.toLower())});
+    while (q.next())
+        indexes << q.value(0).toString();
+    q.finish();
+    QStringList wanted;
+    for (const IndexDef& i : t.indexes)
+        if (!i.unique)
+            wanted << i.name.toLower();
+    indexes.sort();
+    wanted.sort();
+    return indexes == wanted;
+}
+
+// The row key a table keeps on the server: its counter, else the hidden rowid.
+QString serverKey(const TableDef& t)
+{
+    for (const ColumnDef& c : t.columns)
+        if (c.type == ColType::Counter)
+            return c.name.toLower();
+    return QStringLiteral("rowid");
+}
+
+} // namespace
+
+CheckResult CheckBaze::runOnServer()
+{
+    // The server's DDL is transactional: the whole check is one transaction, so the structure and the
+    // rows move together or not at all, and the copy it keeps is that of the same moment.
+    CheckResult result;
+    const Dialect& d = Dialect::postgresql();
+    const QString backup = QStringLiteral("tarvel_backup");
+    QString current;
+    try {
+        Transaction unit(m_db);
+        for (const QString& sql : d.preparation())
+            execSql(m_db, sql).finish();
+        // The copy the server keeps of the last good check: a schema of its own in the same database.
+        execSql(m_db, QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(backup)).finish();
+        execSql(m_db, QStringLiteral("CREATE SCHEMA %1").arg(backup)).finish();
+        const QStringList present = d.tables(m_db);
+        for (const TableDef& t : schema())
+            if (present.contains(t.name.toUpper()))
+                execSql(m_db,
+                        QStringLiteral("CREATE TABLE %1.%2 AS TABLE %2").arg(backup, quoteIdentifier(t.name)))
+                    .finish();
+
+        int step = 0;
+        for (const TableDef& t : schema()) {
+            report(std::min(step, Maximum), Maximum,
+                   QStringLiteral("Pričekajte....provjera baze: ") + t.name);
+            current = t.name;
+            const QString name = quoteIdentifier(t.name);
+            const QString copy = backup + QLatin1Char('.') + name;
+            if (present.contains(t.name.toUpper()) && matchesOnServer(m_db, t)) {
+                if (scalar(m_db, QStringLiteral("SELECT count(*) FROM ") + name).toLongLong() !=
+                    scalar(m_db, QStringLiteral("SELECT count(*) FROM ") + copy).toLongLong()) {
+                    result.stoppedAt = t.name;
+                    result.error = QStringLiteral("broj redaka razlikuje se od sigurnosne kopije");
+                    return result; // the unit rolls back
+                }
+                result.unchanged << t.name;
+                ++step;
+                continue;
+            }
+            Transaction table(m_db);
+            const QString key = serverKey(t);
+            qint64 lastKey = 0;
+            QStringList common;
+            if (present.contains(t.name.toUpper())) {
+                // The counter goes on after the highest key it ever gave, not after the highest kept one.
+                lastKey =
+                    scalar(m_db,
+                           QStringLiteral("SELECT pg_sequence_last_value(pg_get_serial_sequence(?, ?))"),
+                           {quoteIdentifier(t.name.toLower()), key})
+                        .toLongLong();
+                QStringList dropped;
+                for (const Dialect::StoredColumn& c : d.columns(m_db, t.name)) {
+                    const ColumnDef* cd = t.column(c.name);
+                    if (!cd)
+                        dropped << c.name;
+                    else if (!cd->generated())
+                        common << quoteIdentifier(cd->name);
+                }
+                if (!dropped.isEmpty()) {
+                    result.keptOld << t.name;
+                    result.details << QStringLiteral("%1: stupci %2 ne postoje u novoj strukturi")
+                                          .arg(t.name, dropped.join(QStringLiteral(", ")));
+                    ++step;
+                    continue; // `table` rolls back: nothing of it changed
+                }
+                const bool hadKey =
+                    scalar(m_db,
+                           QStringLiteral("SELECT count(*) FROM information_schema.columns WHERE "
+                                          "table_schema = ? AND table_name = ? AND column_name = ?"),
+                           {backup, t.name.toLower(), key})
+                        .toInt() > 0;
+                if (hadKey && !common.contains(quoteIdentifier(key), Qt::CaseInsensitive))
+                    common << key;
+                execSql(m_db, QStringLiteral("DROP TABLE ") + name).finish();
+            }
+            execSql(m_db, d.createTable(t)).finish();
+            if (!common.isEmpty()) {
+                const QString cols = common.join(QLatin1Char(','));
+                execSql(
+                    m_db,
+                    QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3 ORDER BY 1").arg(name, cols, copy))
+                    .finish();
+                const qint64 before =
+                    scalar(m_db, QStringLiteral("SELECT count(*) FROM ") + copy).toLongLong();
+                const qint64 after =
+                    scalar(m_db, QStringLiteral("SELECT count(*) FROM ") + name).toLongLong();
+                if (before != after) {
+                    result.keptOld << t.name;
+                    result.details
+                        << QStringLiteral("%1: prepisano %2 od %3 redaka").arg(t.name).arg(after).arg(before);
+                    ++step;
+                    continue;
+                }
+            }
+            const qint64 highest = std::max(
+                lastKey, scalar(m_db, QStringLiteral("SELECT COALESCE(max(%1), 0) FROM %2").arg(key, name))
+                             .toLongLong());
+            if (highest > 0)
+                execSql(m_db, QStringLiteral("SELECT setval(pg_get_serial_sequence(?, ?), ?)"),
+                        {quoteIdentifier(t.name.toLower()), key, highest})
+                    .finish();
+            for (const QString& sql : indexStatements(t))
+                execSql(m_db, sql).finish();
+            table.commit();
+            result.rebuilt << t.name;
+            ++step;
+            report(std::min(step, Maximum), Maximum,
+                   QStringLiteral("Pričekajte....provjera baze: ") + t.name);
+        }
+        current.clear();
+        makeUniqueIndexes(result);
+        unit.commit();
+    } catch (const TarvelError& e) {
+        result.stoppedAt = current.isEmpty() ? QStringLiteral("-") : current;
+        result.error = e.message();
+        report(0, 0, QStringLiteral("Provjera baze prekinuta: ") + result.stoppedAt);
+        return result;
+    }
+    result.backupMade = true;
+    if (!result.keptOld.isEmpty()) {
+        report(0, 0, QStringLiteral("Provjera baza završena s greškama"));
+        return result;
+    }
+    TDM::writeStoredVersion(m_stamp);
+    result.completed = true;
+    report(Maximum, Maximum, QStringLiteral("Provjera baza završena"));
+    report(0, 0, QStringLiteral("Provjera baza završena"));
+    return result;
 }
 
 void CheckBaze::makeUniqueIndexes(CheckResult& result)

@@ -56,6 +56,7 @@ private:
     bool checkIntegrity(CheckResult& result, std::future<QStringList>* beside = nullptr);
     bool rebuildTable(const TableDef& t, bool hasSequence, CheckResult& result);
     void makeUniqueIndexes(CheckResult& result);
+    CheckResult runOnServer(); // the same check on a PostgreSQL server, in one transaction
     QSqlDatabase& m_db;
     Progress m_progress;
     CheckDepth m_depth;

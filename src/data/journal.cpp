@@ -35,7 +35,7 @@ void forEachTurnoverRow(QSqlDatabase& db, const Filter& filter,
                              "(SELECT k.NAZIV_KOM FROM KUPCI AS k WHERE k.POR_BROJ = t.POR_BROJ AND "
                              "t.POR_BROJ <> '' LIMIT 1)")
                        : column(name));
-    const SqlCondition where = filterToSql(filter, column);
+    const SqlCondition where = filterToSql(filter, column, {}, Dialect::of(db));
     QString sql =
         QStringLiteral("SELECT ") + select.join(QLatin1Char(',')) + QStringLiteral(" FROM PROMETNA AS t");
     if (!where.sql.isEmpty())

@@ -65,13 +65,20 @@ double num(const QVariant& v)
 // that converts nothing binds "".
 struct Factor
 {
-    QString sql = QStringLiteral(
-        "(CASE WHEN COALESCE(NULLIF(DAT_DOKUM,''),NULLIF(DAT_KNJIZ,'')) < ? THEN ? ELSE 1.0 END)");
+    QString sql;
     QVariantList binds;
-    explicit Factor(const QDate& referenceDate)
+    Factor(const QDate& referenceDate, const Dialect& dialect)
     {
+        // A date column of PostgreSQL holds no empty text, and no text compares with it; there the
+        // bound of a computation that converts nothing is NULL, which no date is less than either.
+        sql = dialect.postgres()
+                  ? QStringLiteral("(CASE WHEN COALESCE(DAT_DOKUM,DAT_KNJIZ) < ? THEN ? ELSE 1.0 END)")
+                  : QStringLiteral("(CASE WHEN COALESCE(NULLIF(DAT_DOKUM,''),NULLIF(DAT_KNJIZ,'')) < ? THEN "
+                                   "? ELSE 1.0 END)");
         if (convertsKuna(referenceDate))
             binds << fmt::isoDate(euroChangeover()) << KunaPoEuru;
+        else if (dialect.postgres())
+            binds << QVariant(QMetaType::fromType<QDate>()) << 1.0;
         else
             binds << QString(QLatin1String("")) << 1.0;
     }
@@ -84,7 +91,7 @@ struct Where
     QString sql;        // " WHERE ..." or empty
     QString conditions; // the same without the WHERE
     QVariantList binds;
-    explicit Where(const LedgerBounds& b)
+    Where(const LedgerBounds& b, const Dialect& dialect)
     {
         QStringList parts;
         auto exact = [&](const char* column, const std::optional<QString>& value) {
@@ -109,7 +116,8 @@ struct Where
                 binds << fmt::isoDate(from);
             }
             if (to.isValid()) {
-                parts << QStringLiteral("NULLIF(%1,'') < ?").arg(QLatin1String(column));
+                parts << (dialect.postgres() ? QStringLiteral("%1 < ?") : QStringLiteral("NULLIF(%1,'') < ?"))
+                             .arg(QLatin1String(column));
                 binds << fmt::isoDate(to.addDays(1));
             }
         };
@@ -132,8 +140,8 @@ bool DocumentSums::openForClosing() const
 
 QVector<DocumentSums> documentSums(QSqlDatabase& db, const LedgerBounds& bounds, DocumentDetail detail)
 {
-    const Factor factor(bounds.referenceDate);
-    const Where where(bounds);
+    const Factor factor(bounds.referenceDate, Dialect::of(db));
+    const Where where(bounds, Dialect::of(db));
     // Grouped and ordered by expressions, not by the bare columns: for an order the customer index
     // could give, the store would walk that index and fetch every entry through it, several times
     // slower over the whole ledger than reading the table once and sorting.
@@ -235,12 +243,13 @@ LedgerEntry entryFromRow(const QVector<QVariant>& r, double divisor)
 
 QVector<LedgerEntry> ledgerEntries(QSqlDatabase& db, const LedgerBounds& bounds, EntryOrder order)
 {
-    const Factor factor(bounds.referenceDate);
-    const Where where(bounds);
+    const Factor factor(bounds.referenceDate, Dialect::of(db));
+    const Where where(bounds, Dialect::of(db));
     // By an expression, for the reason documentSums gives.
-    const QString orderBy = order == EntryOrder::Written
-                                ? QStringLiteral(" ORDER BY AUTOKEY")
-                                : QStringLiteral(" ORDER BY COALESCE(POR_BROJ,''), DAT_DOSP, AUTOKEY");
+    const QString orderBy =
+        order == EntryOrder::Written
+            ? QStringLiteral(" ORDER BY AUTOKEY")
+            : QStringLiteral(" ORDER BY COALESCE(POR_BROJ,''), DAT_DOSP%1, AUTOKEY").arg(Dialect::of(db).nullsFirst());
     const QString sql = QStringLiteral("SELECT ") + entryColumns + QStringLiteral(", ") + factor.sql +
                         QStringLiteral(" FROM PROMETNA") + where.sql + orderBy;
     const auto rows = readRows(db, sql, factor.binds + where.binds);
@@ -358,8 +367,9 @@ qint64 insertRow(QSqlDatabase& db, const QString& table, const QVariantMap& colu
                             ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table)
                             : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                   .arg(table, cv.names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
-    QSqlQuery q = execSql(db, sql, cv.values);
-    const qint64 key = q.lastInsertId().toLongLong();
+    const Dialect& dialect = Dialect::of(db);
+    QSqlQuery q = execSql(db, dialect.insertReturningKey(sql, dialect.rowKey(tableDef(table))), cv.values);
+    const qint64 key = dialect.insertedKey(q);
     q.finish();
     return key;
 }
@@ -396,18 +406,13 @@ int postBatchLines(QSqlDatabase& db, const QVector<qint64>& privrKeys, const QDa
     if (privrKeys.isEmpty())
         return 0;
     Transaction unit(db);
-    QSqlQuery move(db);
-    QSqlQuery remove(db);
-    if (!move.prepare(QStringLiteral(
-            "INSERT INTO PROMETNA (POR_BROJ, VK, DAT_KNJIZ, DAT_DOKUM, DAT_DOSP, DUGUJE, POTRAZUJE, PDV, "
-            "IZNOS,"
-            " BROJ_DOK, NALOG, OPIS, NAC_NAPL) SELECT POR_BROJ, VK, ?, DAT_DOKUM, DAT_DOSP, "
-            "COALESCE(DUGUJE,0),"
-            " COALESCE(POTRAZUJE,0), COALESCE(PDV,0), COALESCE(IZNOS,0), BROJ_DOK, NALOG, OPIS, NAC_NAPL"
-            " FROM PRIVR WHERE AUTOKEY = ?")))
-        raiseStoreError(move.lastError());
-    if (!remove.prepare(QStringLiteral("DELETE FROM PRIVR WHERE AUTOKEY = ?")))
-        raiseStoreError(remove.lastError());
+    QSqlQuery move = prepareSql(
+        db, QStringLiteral(
+                "INSERT INTO PROMETNA (POR_BROJ, VK, DAT_KNJIZ, DAT_DOKUM, DAT_DOSP, DUGUJE, POTRAZUJE, PDV, "
+                "IZNOS, BROJ_DOK, NALOG, OPIS, NAC_NAPL) SELECT POR_BROJ, VK, ?, DAT_DOKUM, DAT_DOSP, "
+                "COALESCE(DUGUJE,0), COALESCE(POTRAZUJE,0), COALESCE(PDV,0), COALESCE(IZNOS,0), BROJ_DOK, "
+                "NALOG, OPIS, NAC_NAPL FROM PRIVR WHERE AUTOKEY = ?"));
+    QSqlQuery remove = prepareSql(db, QStringLiteral("DELETE FROM PRIVR WHERE AUTOKEY = ?"));
     const QString day = fmt::isoDate(postingDate);
     int moved = 0;
     for (qint64 key : privrKeys) {
@@ -461,10 +466,8 @@ void fillClosingTable(QSqlDatabase& db, const QVector<ClosingRow>& rows)
 {
     Transaction unit(db);
     execSql(db, QStringLiteral("DELETE FROM ZATTAB")).finish();
-    QSqlQuery ins(db);
-    if (!ins.prepare(QStringLiteral("INSERT INTO ZATTAB (DAT_DOKUM, BROJ_DOK, DAT_DOSP, DUGOVANJE, "
-                                    "ZATVARANJE) VALUES (?, ?, ?, ?, NULL)")))
-        raiseStoreError(ins.lastError());
+    QSqlQuery ins = prepareSql(db, QStringLiteral("INSERT INTO ZATTAB (DAT_DOKUM, BROJ_DOK, DAT_DOSP, "
+                                                  "DUGOVANJE, ZATVARANJE) VALUES (?, ?, ?, ?, NULL)"));
     for (const ClosingRow& r : rows) {
         ins.bindValue(0, r.datDokum.isValid() ? QVariant(fmt::isoDate(r.datDokum)) : QVariant());
         ins.bindValue(1, r.brojDok);

@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "core/format.h"
+#include "data/dialect.h"
 #include "data/schema.h"
 
 #include <QCollator>
@@ -149,19 +150,17 @@ void registerStoreFunctions(QSqlDatabase& db)
 
 namespace {
 
-int primaryCode(const QSqlError& error)
+// SQLite's result codes have at most four digits; PostgreSQL's SQLSTATE has always five characters.
+const Dialect& dialectOf(const QSqlError& error)
 {
-    bool ok = false;
-    const int code = error.nativeErrorCode().toInt(&ok);
-    return ok ? (code & 0xff) : -1;
+    return error.nativeErrorCode().size() == 5 ? Dialect::postgresql() : Dialect::sqlite();
 }
 
 } // namespace
 
 bool isBusyError(const QSqlError& error)
 {
-    const int c = primaryCode(error);
-    return c == SQLITE_BUSY || c == SQLITE_LOCKED;
+    return dialectOf(error).isBusy(error);
 }
 
 void raiseStoreError(const QSqlError& error, const QString& context)
@@ -171,18 +170,16 @@ void raiseStoreError(const QSqlError& error, const QString& context)
         text = error.text();
     if (!context.isEmpty())
         text = context + QStringLiteral(": ") + text;
-    switch (primaryCode(error)) {
-    case SQLITE_BUSY:
-        throw TarvelError(ErrorKind::TableBusy, text);
-    case SQLITE_LOCKED:
-        throw TarvelError(ErrorKind::RecordLocked, text);
-    case SQLITE_CONSTRAINT:
-    case SQLITE_MISMATCH:
-    case SQLITE_TOOBIG:
-        throw TarvelError(ErrorKind::InvalidField, text);
-    default:
-        throw TarvelError(ErrorKind::Other, text);
-    }
+    throw TarvelError(dialectOf(error).errorKind(error), text);
+}
+
+QSqlQuery prepareSql(QSqlDatabase& db, const QString& sql)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(Dialect::of(db).statement(sql)))
+        raiseStoreError(q.lastError());
+    return q;
 }
 
 QVariant toStoreValue(const QVariant& v)
@@ -203,10 +200,16 @@ QVariant toStoreValue(const QVariant& v)
 
 QSqlQuery execSql(QSqlDatabase& db, const QString& sql, const QVariantList& binds)
 {
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!q.prepare(sql))
-        raiseStoreError(q.lastError());
+    const Dialect& dialect = Dialect::of(db);
+    if (dialect.postgres() && binds.isEmpty()) {
+        // The server prepares only queries and changes of rows (no SET, BEGIN, CREATE, VACUUM, ...).
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (!q.exec(dialect.statement(sql)))
+            raiseStoreError(q.lastError());
+        return q;
+    }
+    QSqlQuery q = prepareSql(db, sql);
     for (const QVariant& b : binds)
         q.addBindValue(toStoreValue(b));
     if (!q.exec())
@@ -219,7 +222,7 @@ QVariant scalar(QSqlDatabase& db, const QString& sql, const QVariantList& binds)
     QSqlQuery q = execSql(db, sql, binds);
     QVariant v;
     if (q.next())
-        v = q.value(0);
+        v = Dialect::of(db).fromStore(q.value(0));
     q.finish();
     return v;
 }
@@ -317,8 +320,7 @@ private:
 
 bool inTransaction(QSqlDatabase& db)
 {
-    sqlite3* h = db.isOpen() ? handleOf(db) : nullptr;
-    return h && !sqlite3_get_autocommit(h);
+    return Dialect::of(db).inTransaction(db);
 }
 
 bool rowExists(QSqlDatabase& db, const QString& table, const QString& column, const QVariant& value)
@@ -350,12 +352,13 @@ void forEachRow(QSqlDatabase& db, const QString& sql, const QVariantList& binds,
 {
     Statement st(db, sql, binds);
     if (!st.valid()) {
+        const Dialect& dialect = Dialect::of(db);
         QSqlQuery q = execSql(db, sql, binds);
         const int n = q.record().count();
         QVector<QVariant> row(n);
         while (q.next()) {
             for (int i = 0; i < n; ++i)
-                row[i] = q.isNull(i) ? QVariant() : q.value(i);
+                row[i] = q.isNull(i) ? QVariant() : dialect.fromStore(q.value(i));
             onRow(row);
         }
         return;
@@ -393,9 +396,7 @@ void execForEachRow(QSqlDatabase& db, const QString& sql, qsizetype count,
     fill(0, binds);
     Statement st(db, sql, binds);
     if (!st.valid()) {
-        QSqlQuery q(db);
-        if (!q.prepare(sql))
-            raiseStoreError(q.lastError());
+        QSqlQuery q = prepareSql(db, sql);
         for (qsizetype i = 0; i < count; ++i) {
             if (i > 0) {
                 binds.clear();
@@ -426,7 +427,8 @@ QVector<QVector<QVariant>> readRows(QSqlDatabase& db, const QString& sql, const 
     return out;
 }
 
-SqlCondition conditionToSql(const Condition& c, const ColumnExpr& columnExpr, const PrefixKey& prefixKey)
+SqlCondition conditionToSql(const Condition& c, const ColumnExpr& columnExpr, const PrefixKey& prefixKey,
+                            const Dialect& dialect)
 {
     const QString col = columnExpr(c.column);
     if (col.isEmpty())
@@ -435,12 +437,13 @@ SqlCondition conditionToSql(const Condition& c, const ColumnExpr& columnExpr, co
     const bool ci = c.caseInsensitive;
     const QVariant value = toStoreValue(c.value);
     auto textValue = [&] { return ci ? QVariant(foldCase(value.toString())) : QVariant(value.toString()); };
-    const QString colText = ci ? QStringLiteral("tarvel_fold(%1)").arg(col) : col;
+    const QString colText =
+        ci ? QStringLiteral("tarvel_fold(%1)").arg(dialect.asText(col)) : dialect.asText(col);
     const bool emptyText = value.typeId() == QMetaType::QString && value.toString().isEmpty();
     switch (c.op) {
     case Condition::Op::Eq:
         if (!value.isValid() || emptyText) {
-            out.sql = QStringLiteral("COALESCE(%1,'') = ''").arg(col);
+            out.sql = QStringLiteral("COALESCE(%1,'') = ''").arg(dialect.asText(col));
         } else if (ci) {
             out.sql = colText + QStringLiteral(" = ?");
             out.binds << textValue();
@@ -451,7 +454,7 @@ SqlCondition conditionToSql(const Condition& c, const ColumnExpr& columnExpr, co
         break;
     case Condition::Op::Ne:
         if (!value.isValid() || emptyText) {
-            out.sql = QStringLiteral("COALESCE(%1,'') <> ''").arg(col);
+            out.sql = QStringLiteral("COALESCE(%1,'') <> ''").arg(dialect.asText(col));
         } else {
             out.sql = QStringLiteral("(%1 IS NULL OR %1 <> ?)").arg(ci ? colText : col);
             out.binds << (ci ? textValue() : value);
@@ -475,14 +478,15 @@ SqlCondition conditionToSql(const Condition& c, const ColumnExpr& columnExpr, co
         if (ci && key.startsWith(QLatin1String("tarvel_fold(")) && foldNeutral(prefix))
             key = prefixKey(c.column, false);
         if (prefix.isEmpty()) {
-            out.sql = QStringLiteral("1");
+            out.sql = QStringLiteral("1=1");
         } else if (!key.isEmpty()) {
             // A range on the key, so an index on it is read from the prefix on, not scanned whole.
             const QString upper = prefixUpperBound(prefix);
-            out.sql = key + QStringLiteral(" >= ?");
+            const QString ordered = dialect.byCodePoint(key);
+            out.sql = ordered + QStringLiteral(" >= ?");
             out.binds << prefix;
             if (!upper.isEmpty()) {
-                out.sql += QStringLiteral(" AND ") + key + QStringLiteral(" < ?");
+                out.sql += QStringLiteral(" AND ") + ordered + QStringLiteral(" < ?");
                 out.binds << upper;
             }
         } else {
@@ -494,9 +498,9 @@ SqlCondition conditionToSql(const Condition& c, const ColumnExpr& columnExpr, co
     case Condition::Op::Contains: {
         const QVariant part = textValue();
         if (part.toString().isEmpty()) {
-            out.sql = QStringLiteral("1");
+            out.sql = QStringLiteral("1=1");
         } else {
-            out.sql = QStringLiteral("instr(%1, ?) > 0").arg(colText);
+            out.sql = dialect.contains(colText, QStringLiteral("?"));
             out.binds << part;
         }
         break;
@@ -511,12 +515,13 @@ SqlCondition conditionToSql(const Condition& c, const ColumnExpr& columnExpr, co
     return out;
 }
 
-SqlCondition filterToSql(const Filter& filter, const ColumnExpr& columnExpr, const PrefixKey& prefixKey)
+SqlCondition filterToSql(const Filter& filter, const ColumnExpr& columnExpr, const PrefixKey& prefixKey,
+                         const Dialect& dialect)
 {
     SqlCondition out;
     QStringList parts;
     for (const Condition& c : filter.all) {
-        SqlCondition s = conditionToSql(c, columnExpr, prefixKey);
+        SqlCondition s = conditionToSql(c, columnExpr, prefixKey, dialect);
         parts << QLatin1Char('(') + s.sql + QLatin1Char(')');
         out.binds << s.binds;
     }
@@ -525,7 +530,7 @@ SqlCondition filterToSql(const Filter& filter, const ColumnExpr& columnExpr, con
             continue;
         QStringList alt;
         for (const Condition& c : group) {
-            SqlCondition s = conditionToSql(c, columnExpr, prefixKey);
+            SqlCondition s = conditionToSql(c, columnExpr, prefixKey, dialect);
             alt << QLatin1Char('(') + s.sql + QLatin1Char(')');
             out.binds << s.binds;
         }

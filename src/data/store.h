@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/dialect.h"
 #include "data/filter.h"
 
 #include <QSqlDatabase>
@@ -34,8 +35,13 @@ void registerStoreFunctions(QSqlDatabase& db);
 
 // Raises the store error as a TarvelError: busy file -> TableBusy, locked row/table -> RecordLocked,
 // a rejected value -> InvalidField, anything else -> Other with the store's text.
+// PostgreSQL's errors are told by their SQLSTATE: a lock not granted in time or a deadlock -> TableBusy,
+// a broken constraint or a rejected value -> InvalidField.
 [[noreturn]] void raiseStoreError(const QSqlError& error, const QString& context = QString());
 bool isBusyError(const QSqlError& error);
+
+// A statement prepared as the connection's store takes it (Dialect::statement); raises TarvelError.
+QSqlQuery prepareSql(QSqlDatabase& db, const QString& sql);
 
 // True while the connection is inside a transaction (a unit of work or the database check).
 bool inTransaction(QSqlDatabase& db);
@@ -81,8 +87,9 @@ struct SqlCondition
 };
 using ColumnExpr = std::function<QString(const QString&)>;
 using PrefixKey = std::function<QString(const QString& column, bool folded)>;
-SqlCondition filterToSql(const Filter& filter, const ColumnExpr& columnExpr, const PrefixKey& prefixKey = {});
-SqlCondition conditionToSql(const Condition& c, const ColumnExpr& columnExpr,
-                            const PrefixKey& prefixKey = {});
+SqlCondition filterToSql(const Filter& filter, const ColumnExpr& columnExpr, const PrefixKey& prefixKey = {},
+                         const Dialect& dialect = Dialect::sqlite());
+SqlCondition conditionToSql(const Condition& c, const ColumnExpr& columnExpr, const PrefixKey& prefixKey = {},
+                            const Dialect& dialect = Dialect::sqlite());
 
 } // namespace tarvel::data

@@ -116,6 +116,7 @@ struct TableObject::Private
     QList<Col> cols;
     QHash<QString, int> index;            // upper-case name -> position (lookups after the columns)
     QHash<QString, QString> foldedCopies; // upper-case name -> the indexed column the store keeps as its fold
+    QString key = QStringLiteral("rowid"); // the store's row key (Dialect::rowKey)
 
     // The row order. In a windowed reading a key not read yet is Unread, and a row that was gone when
     // its window was read is -1 (it reads empty).
@@ -177,31 +178,35 @@ struct TableObject::Private
 
     void readColumns()
     {
+        const Dialect& dialect = Dialect::of(*db);
         QList<Col> read;
-        QSqlQuery q =
-            execSql(*db, QStringLiteral("SELECT name, type, pk FROM pragma_table_info(?)"), {table});
-        while (q.next()) {
+        QStringList generated;
+        for (const Dialect::StoredColumn& s : dialect.columns(*db, table)) {
+            if (s.generated) {
+                generated << s.name;
+                continue;
+            }
             Col c;
-            c.name = q.value(0).toString();
-            c.type = typeFromDeclared(q.value(1).toString(), q.value(2).toInt() > 0, &c.width);
+            c.name = s.name;
+            c.type = typeFromDeclared(s.declared, s.key, &c.width);
             read << c;
         }
-        q.finish();
         if (read.isEmpty())
             fail(QStringLiteral("Tablica %1 ne postoji u bazi podataka.").arg(table));
         cols = read;
         rebuildIndex();
+        QString counter;
+        for (const Col& c : cols)
+            if (c.type == ColType::Counter)
+                counter = c.name;
+        key = dialect.rowKey(counter);
         foldedCopies.clear();
         if (const TableDef* def = tableDef(table)) {
             // Only where the file already has it: a file not yet checked by this build still searches.
-            QSqlQuery g =
-                execSql(*db, QStringLiteral("SELECT name FROM pragma_table_xinfo(?) WHERE hidden IN (2, 3)"),
-                        {table});
-            while (g.next())
+            for (const QString& g : generated)
                 for (const ColumnDef& c : def->columns)
-                    if (c.generated() && c.name.compare(g.value(0).toString(), Qt::CaseInsensitive) == 0)
+                    if (c.generated() && c.name.compare(g, Qt::CaseInsensitive) == 0)
                         foldedCopies.insert(c.foldOf.toUpper(), c.name);
-            g.finish();
         }
     }
 
@@ -228,7 +233,7 @@ struct TableObject::Private
     {
         return filterToSql(
             f, [this](const QString& n) { return columnExpr(n); },
-            [this](const QString& n, bool folded) { return prefixKey(n, folded); });
+            [this](const QString& n, bool folded) { return prefixKey(n, folded); }, Dialect::of(*db));
     }
 
     void rebuildIndex()
@@ -263,13 +268,15 @@ struct TableObject::Private
             const int i = index.value(words[0].toUpper());
             unique = i < cols.size() && cols[i].type == ColType::Counter;
             if (isText(i)) // lists follow the Croatian alphabet, not the order of the bytes
-                expr += QStringLiteral(" COLLATE ") + QLatin1String(CroatianCollation);
+                expr += Dialect::of(*db).croatianOrder();
+            if (!unique)
+                dir += Dialect::of(*db).nullsFirst(dir == QLatin1String(" DESC"));
             parts << expr + dir;
         }
         if (!unique) {
             // Equal values keep the store's order, so the order is stable from one reading to the next.
             // The counter is the rowid; naming it lets the store read the keys from its small index.
-            QString key = QStringLiteral("t.rowid");
+            QString key = QStringLiteral("t.") + this->key;
             for (const Col& c : cols)
                 if (c.type == ColType::Counter)
                     key = QStringLiteral("t.") + quoteIdentifier(c.name);
@@ -280,7 +287,7 @@ struct TableObject::Private
 
     QString keyColumn() const
     {
-        QString key = QStringLiteral("t.rowid");
+        QString key = QStringLiteral("t.") + this->key;
         for (const Col& c : cols)
             if (c.type == ColType::Counter)
                 key = QStringLiteral("t.") + quoteIdentifier(c.name);
@@ -300,7 +307,7 @@ struct TableObject::Private
     // a filter's index range, and sorting integers here costs far less than its sorting a large range.
     QString keySql(const SqlCondition& w) const
     {
-        QString sql = QStringLiteral("SELECT t.rowid") + from();
+        QString sql = QStringLiteral("SELECT t.") + key + from();
         if (!w.sql.isEmpty())
             sql += QStringLiteral(" WHERE ") + w.sql;
         return keyOrder() ? sql : sql + orderBy;
@@ -445,7 +452,7 @@ struct TableObject::Private
     QString selectList() const
     {
         QStringList s;
-        s << QStringLiteral("t.rowid");
+        s << QStringLiteral("t.") + key;
         for (const Col& c : cols)
             s << QStringLiteral("t.") + quoteIdentifier(c.name);
         for (const LookupDef& l : lookups)
@@ -467,11 +474,11 @@ struct TableObject::Private
                 binds << keys[i];
                 marks << QStringLiteral("?");
             }
-            const QVector<QVector<QVariant>> found = readRows(
-                *db,
-                QStringLiteral("SELECT ") + selectList() + from() + QStringLiteral(" WHERE t.rowid IN (") +
-                    marks.join(QLatin1Char(',')) + QLatin1Char(')'),
-                binds);
+            const QVector<QVector<QVariant>> found =
+                readRows(*db,
+                         QStringLiteral("SELECT ") + selectList() + from() + QStringLiteral(" WHERE t.") +
+                             key + QStringLiteral(" IN (") + marks.join(QLatin1Char(',')) + QLatin1Char(')'),
+                         binds);
             QHash<qint64, QVector<QVariant>> byKey;
             const int n = fieldCount();
             for (const QVector<QVariant>& f : found)
@@ -783,10 +790,7 @@ std::pair<QString, QVariantList> TableObject::keyQuery() const
 QString TableObject::queryPlan() const
 {
     const auto [sql, binds] = keyQuery();
-    QStringList steps;
-    for (const QVector<QVariant>& row : readRows(*d->db, QStringLiteral("EXPLAIN QUERY PLAN ") + sql, binds))
-        steps << row.value(3).toString();
-    return steps.join(QLatin1Char('\n'));
+    return Dialect::of(*d->db).plan(*d->db, sql, binds).join(QLatin1Char('\n'));
 }
 
 void TableObject::addLookup(const LookupDef& lookup)
@@ -931,7 +935,7 @@ bool TableObject::locate(const QString& column, const QVariant& value, bool case
     f.add(c);
     const SqlCondition where = d->where(f);
     const QVector<qint64> found = readIntegers(*d->db,
-                                               QStringLiteral("SELECT t.rowid") + d->from() +
+                                               QStringLiteral("SELECT t.") + d->key + d->from() +
                                                    QStringLiteral(" WHERE ") + where.sql + d->orderBy,
                                                where.binds);
     int pos = -1;
@@ -1018,8 +1022,9 @@ void TableObject::post()
             sql += QStringLiteral(" (") + names.join(QLatin1Char(',')) + QStringLiteral(") VALUES (") +
                    marks.join(QLatin1Char(',')) + QLatin1Char(')');
         }
-        QSqlQuery q = execSql(*d->db, sql, binds);
-        const qint64 key = q.lastInsertId().toLongLong();
+        const Dialect& dialect = Dialect::of(*d->db);
+        QSqlQuery q = execSql(*d->db, dialect.insertReturningKey(sql, d->key), binds);
+        const qint64 key = dialect.insertedKey(q);
         q.finish();
         // Like a static cursor: the new row stays at the end until the rows are read again.
         d->keys.append(key);
@@ -1029,11 +1034,11 @@ void TableObject::post()
         for (const QString& n : names)
             sets << n + QStringLiteral(" = ?");
         binds << d->keyAt(d->cur);
-        QSqlQuery q =
-            execSql(*d->db,
-                    QStringLiteral("UPDATE ") + quoteIdentifier(d->table) + QStringLiteral(" SET ") +
-                        sets.join(QLatin1Char(',')) + QStringLiteral(" WHERE rowid = ?"),
-                    binds);
+        QSqlQuery q = execSql(*d->db,
+                              QStringLiteral("UPDATE ") + quoteIdentifier(d->table) +
+                                  QStringLiteral(" SET ") + sets.join(QLatin1Char(',')) +
+                                  QStringLiteral(" WHERE ") + d->key + QStringLiteral(" = ?"),
+                              binds);
         const int affected = q.numRowsAffected();
         q.finish();
         if (affected == 0)
@@ -1071,7 +1076,8 @@ void TableObject::remove()
     d->state = State::Browse;
     d->buffer.clear();
     execSql(*d->db,
-            QStringLiteral("DELETE FROM ") + quoteIdentifier(d->table) + QStringLiteral(" WHERE rowid = ?"),
+            QStringLiteral("DELETE FROM ") + quoteIdentifier(d->table) + QStringLiteral(" WHERE ") + d->key +
+                QStringLiteral(" = ?"),
             {d->keyAt(d->cur)})
         .finish();
     const bool wasLast = d->cur == d->keys.size() - 1;

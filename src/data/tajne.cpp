@@ -152,4 +152,23 @@ QString spremiLozinku(Lozinka kind, const QString& password, const QString& stor
     return older;
 }
 
+std::optional<QString> lozinkaPosluzitelja(const QString& entry)
+{
+    QKeychain::ReadPasswordJob job(QString::fromLatin1(SecretService));
+    job.setKey(entry);
+    QString error;
+    if (finish(job, &error))
+        return job.textData();
+    return std::nullopt;
+}
+
+bool spremiLozinkuPosluzitelja(const QString& entry, const QString& password)
+{
+    QKeychain::WritePasswordJob job(QString::fromLatin1(SecretService));
+    job.setKey(entry);
+    job.setTextData(password);
+    QString error;
+    return finish(job, &error);
+}
+
 } // namespace tarvel::data

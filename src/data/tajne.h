@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <functional>
+#include <optional>
 
 namespace tarvel::data {
 
@@ -28,6 +29,12 @@ bool uSpremistuTajni(const QString& stored);
 // window set it (the message dialog). Without it the text goes to the log.
 void setSecretStoreNotice(std::function<void(const QString& text)> notice);
 void resetSecretStoreNotice(); // the "once" starts again (tests)
+
+// The password of the database server's user ([BAZA] in Postavke.ini), under `entry`
+// (StoreSettings::secretEntry): nullopt when the store holds none or cannot be reached.
+std::optional<QString> lozinkaPosluzitelja(const QString& entry);
+// Keeps it there; false when the secret store cannot be used (the password is then asked again).
+bool spremiLozinkuPosluzitelja(const QString& entry, const QString& password);
 
 // The service name under which the entries are kept.
 inline constexpr const char* SecretService = "Tarvelstat";

@@ -5,6 +5,8 @@
 #include "data/opci.h"
 #include "data/schema.h"
 #include "data/store.h"
+#include "data/storesettings.h"
+#include "data/tajne.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -26,6 +28,7 @@ TDM* g_instance = nullptr;
 std::optional<quint32> g_exeStamp;
 int g_busyTimeout = 2000;
 std::atomic<int> g_connections{0};
+TDM::ServerPasswordPrompt g_passwordPrompt;
 
 const QString SettingsKey = QStringLiteral("POSTAVKE/VERZIJA");
 
@@ -37,6 +40,18 @@ LookupDef customerName(const QString& name)
                      QStringLiteral("POR_BROJ"),
                      QStringLiteral("NAZIV_KOM"),
                      60};
+}
+
+// Closes the open table objects and gives them, to be opened again afterwards.
+QList<TableObject*> closeActive(const QList<TableObject*>& tables)
+{
+    QList<TableObject*> open;
+    for (TableObject* t : tables)
+        if (t->active()) {
+            open << t;
+            t->close();
+        }
+    return open;
 }
 
 } // namespace
@@ -137,10 +152,30 @@ void TDM::setBusyTimeout(int milliseconds)
     g_busyTimeout = milliseconds;
 }
 
+void TDM::setServerPasswordPrompt(ServerPasswordPrompt prompt)
+{
+    g_passwordPrompt = std::move(prompt);
+}
+
+void TDM::useDriver(const QString& driver)
+{
+    if (m_db.driverName() == driver)
+        return;
+    m_db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(m_connectionName);
+    m_db = QSqlDatabase::addDatabase(driver, m_connectionName);
+}
+
 void TDM::openConnection()
 {
     if (m_db.isOpen())
         return;
+    const StoreSettings settings = StoreSettings::read();
+    if (settings.server()) {
+        openServer(settings);
+        return;
+    }
+    useDriver(Dialect::sqlite().driverName());
     const QString file = Paths::databaseFile();
     const QFileInfo info(file);
     m_createdFile = !info.exists();
@@ -171,6 +206,63 @@ void TDM::openConnection()
     registerStoreFunctions(m_db);
 }
 
+void TDM::openServer(const StoreSettings& settings)
+{
+    useDriver(Dialect::postgresql().driverName());
+    if (const QString why = settings.invalidReason(); !why.isEmpty())
+        throw TarvelError(ErrorKind::Other,
+                          QStringLiteral("Poslužitelj baze podataka nije ispravno zadan. ") + why);
+    m_db.setHostName(settings.host);
+    m_db.setPort(settings.port);
+    m_db.setDatabaseName(settings.database);
+    m_db.setUserName(settings.user);
+    m_db.setConnectOptions(QStringLiteral("connect_timeout=10;application_name=tarvelstat"));
+    // A server that trusts this workstation needs no password; one that asks gets the one kept in the
+    // secret store, else the user is asked once and it is kept there.
+    bool opened = m_db.open();
+    auto needsPassword = [this] {
+        return m_db.lastError().text().contains(QLatin1String("password"), Qt::CaseInsensitive);
+    };
+    if (!opened && needsPassword()) {
+        std::optional<QString> password = lozinkaPosluzitelja(settings.secretEntry());
+        bool typed = false;
+        if (password) {
+            m_db.setPassword(*password);
+            opened = m_db.open();
+        }
+        if (!opened && needsPassword() && g_passwordPrompt) {
+            password = g_passwordPrompt(settings.serverName(), settings.user);
+            typed = password.has_value();
+            if (typed) {
+                m_db.setPassword(*password);
+                opened = m_db.open();
+            }
+        }
+        if (opened && typed)
+            spremiLozinkuPosluzitelja(settings.secretEntry(), *password);
+    }
+    if (!opened) {
+        const QString text = m_db.lastError().text().trimmed();
+        m_db.setPassword(QString());
+        throw TarvelError(
+            ErrorKind::Other,
+            QStringLiteral("Poslužitelj baze podataka %1 nije dostupan: %2\nProgram ne radi bez "
+                           "njega. Provjerite mrežu, poslužitelj i odjeljak [BAZA] u Postavke.ini.")
+                .arg(settings.serverName(), text));
+    }
+    try {
+        // A lock another workstation holds longer than the busy time-out fails as TableBusy, as on SQLite.
+        execSql(m_db, QStringLiteral("SET lock_timeout = %1").arg(g_busyTimeout)).finish();
+        execSql(m_db, QStringLiteral("SET client_min_messages = warning")).finish();
+        m_createdFile = Dialect::postgresql().tables(m_db).isEmpty();
+    } catch (const TarvelError& e) {
+        m_db.close();
+        throw TarvelError(
+            e.kind(),
+            QStringLiteral("Poslužitelj baze podataka %1: %2").arg(settings.serverName(), e.message()));
+    }
+}
+
 void TDM::create()
 {
     m_checkRan = false;
@@ -183,12 +275,9 @@ void TDM::create()
 
     // A new file, a table missing or a new build: the check brings the file to this build's tables.
     bool missing = false;
+    const QStringList present = Dialect::of(m_db).tables(m_db);
     for (const TableDef& t : schema())
-        if (!scalar(m_db,
-                    QStringLiteral(
-                        "SELECT count(*) FROM sqlite_master WHERE type='table' AND name=? COLLATE NOCASE"),
-                    {t.name})
-                 .toInt())
+        if (!present.contains(t.name.toUpper()))
             missing = true;
     if (m_createdFile || missing || storedVersion() != double(executableFileTime())) {
         m_checkRan = true;
@@ -242,12 +331,7 @@ void TDM::readSharedValues()
 
 CheckResult TDM::checkDatabase(CheckDepth depth)
 {
-    QList<TableObject*> reopen;
-    for (TableObject* t : tables())
-        if (t->active()) {
-            reopen << t;
-            t->close();
-        }
+    const QList<TableObject*> reopen = closeActive(tables());
     openConnection();
     CheckBaze check(m_db, progress, depth);
     m_lastCheck = check.run();
@@ -258,6 +342,12 @@ CheckResult TDM::checkDatabase(CheckDepth depth)
 
 RecoveryResult TDM::recoverDatabase()
 {
+    if (Dialect::of(m_db).postgres()) {
+        RecoveryResult r;
+        r.error = QStringLiteral(
+            "Baza podataka je na poslužitelju; njezin oporavak radi administrator poslužitelja.");
+        return r;
+    }
     for (TableObject* t : tables())
         t->close();
     closeConnection();
@@ -273,18 +363,51 @@ RecoveryResult TDM::recoverDatabase()
 
 bool TDM::compactAndRepair()
 {
-    QList<TableObject*> reopen;
-    for (TableObject* t : tables())
-        if (t->active()) {
-            reopen << t;
-            t->close();
+    if (Dialect::of(m_db).postgres()) {
+        // The server keeps its own files: it reclaims the space of deleted rows and renews the figures
+        // its planner reads, while the other workstations keep working.
+        openConnection();
+        try {
+            execSql(m_db, QStringLiteral("VACUUM (ANALYZE)")).finish();
+            return true;
+        } catch (const TarvelError&) {
+            return false;
         }
+    }
+    const QList<TableObject*> reopen = closeActive(tables());
     closeConnection();
     const bool ok = CompactAndRepair(Paths::databaseFile());
     openConnection();
     for (TableObject* t : reopen)
         t->open();
     return ok;
+}
+
+TransferResult TDM::transferToServer(const StoreSettings& target, const std::optional<QString>& password)
+{
+    if (Dialect::of(m_db).postgres()) {
+        TransferResult r;
+        r.error = QStringLiteral("program već radi s bazom na poslužitelju");
+        return r;
+    }
+    const QList<TableObject*> reopen = closeActive(tables());
+    closeConnection();
+    const TransferResult r = prenesiNaPosluzitelj(
+        Paths::databaseFile(), target, password, [this](qint64 done, qint64 total, const QString& t) {
+            if (progress)
+                progress(int(total > 0 ? done * 1000 / total : 0), 1000,
+                         QStringLiteral("Pričekajte....prijenos baze: ") + t);
+        });
+    if (progress)
+        progress(0, 0, QString());
+    if (r.ok) {
+        create();
+        return r;
+    }
+    openConnection();
+    for (TableObject* t : reopen)
+        t->open();
+    return r;
 }
 
 quint32 TDM::dosDateTime(const QDateTime& t)
@@ -383,7 +506,21 @@ Transaction::Transaction(QSqlDatabase& db) : m_db(db)
     // and fail, or write from values that were no longer true.
     m_outer = !inTransaction(m_db);
     if (m_outer) {
-        execSql(m_db, QStringLiteral("BEGIN IMMEDIATE")).finish();
+        // On the server a lock not granted within the busy time-out is asked for once more before
+        // the unit reports the data busy.
+        const QStringList begin = Dialect::of(m_db).beginUnit();
+        for (int attempt = 0;; ++attempt) {
+            execSql(m_db, begin.first()).finish();
+            try {
+                for (int i = 1; i < begin.size(); ++i)
+                    execSql(m_db, begin[i]).finish();
+                break;
+            } catch (const TarvelError& e) {
+                execSql(m_db, QStringLiteral("ROLLBACK")).finish();
+                if (attempt > 0 || e.kind() != ErrorKind::TableBusy)
+                    throw;
+            }
+        }
     } else {
         m_name = QStringLiteral("tarvel_unit_%1").arg(++g_savepoints);
         execSql(m_db, QStringLiteral("SAVEPOINT ") + m_name).finish();

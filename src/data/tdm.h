@@ -2,6 +2,7 @@
 
 #include "data/checkbaze.h"
 #include "data/oporavak.h"
+#include "data/prijenos.h"
 #include "data/tableobject.h"
 
 #include <QObject>
@@ -10,6 +11,8 @@
 #include <optional>
 
 namespace tarvel::data {
+
+struct StoreSettings;
 
 // The one data module of the run: the connection, one table object per table, and the values the
 // whole run shares. Created once at start-up after the main window; reached through TDM::instance().
@@ -33,7 +36,15 @@ public:
     QSqlDatabase& connection();
     bool isOpen() const;
     void closeConnection();
-    void openConnection(); // raises TarvelError when the file cannot be opened as a database
+    // Opens the store [BAZA] in Postavke.ini names: the file baze/fiskal.db, or a PostgreSQL server.
+    // Raises TarvelError when the file cannot be opened as a database or the server cannot be reached
+    // (the message names the server); nothing falls back to a local file.
+    void openConnection();
+    // Asked once when the server wants a password the secret store does not hold (server, user);
+    // nullopt: the user gave none. Set by the main window.
+    using ServerPasswordPrompt =
+        std::function<std::optional<QString>(const QString& server, const QString& user)>;
+    static void setServerPasswordPrompt(ServerPasswordPrompt prompt);
 
     TableObject* OpcaTable;
     TableObject* KomitentiTable; // KOMINT, switched to KUPCI while customers are shown
@@ -70,6 +81,10 @@ public:
     // file (the damaged one kept beside it), opens the new one and runs the structure check on it.
     RecoveryResult recoverDatabase();
     bool compactAndRepair();
+    // "Prijenos baze na poslužitelj": copies the embedded database to the empty server database
+    // `target` names (prenesiNaPosluzitelj) and, when every count matches, works on the server from then
+    // on (its structure check runs at once); otherwise goes on with the file as before.
+    TransferResult transferToServer(const StoreSettings& target, const std::optional<QString>& password);
     const CheckResult& lastCheck() const { return m_lastCheck; }
     bool checkRanAtCreate() const { return m_checkRan; }
 
@@ -90,6 +105,8 @@ Q_SIGNALS:
     void sharedValuesChanged();
 
 private:
+    void useDriver(const QString& driver);
+    void openServer(const StoreSettings& settings);
     QSqlDatabase m_db;
     QString m_connectionName;
     CheckResult m_lastCheck;

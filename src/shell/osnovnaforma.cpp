@@ -11,6 +11,7 @@
 #include "core/format.h"
 #include "data/tdm.h"
 #include "master/opci.h"
+#include "shell/prijenosforma.h"
 #include "shell/probe.h"
 #include "shell/uvozbaze.h"
 
@@ -220,6 +221,7 @@ void TOsnovnaForma::buildMenus()
     QMenu* servis = makeMenu(QStringLiteral("Servis"));
     item(servis, QStringLiteral("Provjera baze podataka"), Ikona::Provjera, [this] { provjeraBaze(); });
     item(servis, QStringLiteral("Uvoz stare baze podataka"), Ikona::Provjera, [this] { uvozBaze(); });
+    item(servis, QStringLiteral("Prijenos baze na poslužitelj"), Ikona::Provjera, [this] { prijenosBaze(); });
     m_screenActions[Ekran::EIzvjestavanje] = item(servis, QStringLiteral("eIzvještavanje o naplati"),
                                                   Ikona::Naplata, [this] { open(Ekran::EIzvjestavanje); });
     item(servis, QStringLiteral("O programu"), Ikona::OProgramu, [this] { oProgramu(); });
@@ -410,6 +412,33 @@ void TOsnovnaForma::provjeraBaze()
     else
         Poruka::inform(this, QStringLiteral("Servis baze podataka nije uspješno završen.\n"
                                             "Informirajte Tarvel d.o.o. o tom problemu."));
+}
+
+void TOsnovnaForma::prijenosBaze()
+{
+    TDM* dm = TDM::instance();
+    if (!dm)
+        return;
+    if (data::StoreSettings::read().server()) {
+        Poruka::inform(this, QStringLiteral("Program već radi s bazom na poslužitelju %1.")
+                                 .arg(data::StoreSettings::read().serverName()));
+        return;
+    }
+    TPrijenosForma form(this);
+    if (form.exec() != QDialog::Accepted)
+        return;
+    app::WaitCursor wait;
+    try {
+        const data::TransferResult r = dm->transferToServer(form.settings(), form.password());
+        wait.lift();
+        showProgress(0, 0, QString());
+        Poruka::inform(this, r.report());
+        applySharedValues();
+    } catch (const std::exception& e) {
+        wait.lift();
+        showProgress(0, 0, QString());
+        handleError(e);
+    }
 }
 
 void TOsnovnaForma::oporavakBaze()

@@ -64,6 +64,7 @@ public:
     void provjeraBaze();
     void uvozBaze();
     void oporavakBaze();
+    void prijenosBaze();
     void oProgramu();
 
     // The progress bar and the right panel for long work (database check, import); maximum 0 hides it.

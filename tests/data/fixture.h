@@ -1,6 +1,8 @@
 #pragma once
 
+#include "../servers/postgresql.h"
 #include "core/paths.h"
+#include "data/dialect.h"
 #include "data/tdm.h"
 
 #include <QDir>
@@ -97,7 +99,8 @@ inline QString expectedColumns(const QString& table)
     return QString();
 }
 
-// A temporary program folder for one test, with its baze folder.
+// A temporary program folder for one test, with its baze folder. On the test server, Postavke.ini
+// names it in [BAZA] and its database starts empty, as a new file does.
 struct ProgramFolder
 {
     QTemporaryDir dir;
@@ -105,6 +108,7 @@ struct ProgramFolder
     {
         tarvel::Paths::setProgramFolder(dir.path());
         QDir().mkpath(dir.path() + QStringLiteral("/baze"));
+        useTestServer();
     }
     QString db() const { return tarvel::Paths::databaseFile(); }
 };
@@ -113,11 +117,15 @@ struct ProgramFolder
 class RawDb
 {
 public:
-    explicit RawDb(const QString& file)
+    // On the test server it connects there, unless `embedded` asks for the file itself.
+    explicit RawDb(const QString& file, bool embedded = false)
     {
         static int n = 0;
         m_name = QStringLiteral("raw_%1").arg(++n);
-        {
+        if (onServer() && !embedded) {
+            QSqlDatabase db = serverConnection(m_name);
+            QSqlQuery(db).exec(QStringLiteral("SET lock_timeout = 100"));
+        } else {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
             db.setDatabaseName(file);
             db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=100"));
@@ -137,7 +145,7 @@ public:
     bool exec(const QString& sql, const QVariantList& binds = {}) const
     {
         QSqlQuery q(db());
-        q.prepare(sql);
+        q.prepare(tarvel::data::Dialect::of(db()).statement(sql));
         for (const QVariant& b : binds)
             q.addBindValue(b);
         if (!q.exec()) {
@@ -149,7 +157,7 @@ public:
     QVariant scalar(const QString& sql, const QVariantList& binds = {}) const
     {
         QSqlQuery q(db());
-        q.prepare(sql);
+        q.prepare(tarvel::data::Dialect::of(db()).statement(sql));
         for (const QVariant& b : binds)
             q.addBindValue(b);
         if (!q.exec() || !q.next())
@@ -160,7 +168,7 @@ public:
     {
         QStringList out;
         QSqlQuery q(db());
-        if (!q.exec(sql))
+        if (!q.exec(tarvel::data::Dialect::of(db()).statement(sql)))
             qWarning("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
         while (q.next())
             out << q.value(0).toString();

@@ -937,7 +937,8 @@ void TestDatabase::olderDatabaseGainsTheIndexes()
             Filter().add({QStringLiteral("NAZIV"), Condition::Op::BeginsWith, QStringLiteral("čač"), true}));
         QCOMPARE(f->recordCount(), 1);
         QCOMPARE(f->value(QStringLiteral("AUTOKEY")).toLongLong(), 7LL);
-        QVERIFY2(f->queryPlan().contains(QLatin1String("FISKAL_NAZIV_F")), qPrintable(f->queryPlan()));
+        QVERIFY2(f->queryPlan().contains(QLatin1String("FISKAL_NAZIV_F"), Qt::CaseInsensitive),
+                 qPrintable(f->queryPlan()));
     }
     {
         RawDb raw(folder.db());

@@ -383,7 +383,7 @@ void TestTableObject::prefixSearchOnTheIndexedKeys()
     QCOMPARE(names(t, QStringLiteral("NAZIV")), before);
     QCOMPARE(t->recordCount(), count < 0 ? int(rows.size()) : count);
     if (!index.isEmpty())
-        QVERIFY2(t->queryPlan().contains(index), qPrintable(t->queryPlan()));
+        QVERIFY2(t->queryPlan().contains(index, Qt::CaseInsensitive), qPrintable(t->queryPlan()));
     // The folded copy is the store's own: a renamed invoice is found by its new name at once.
     if (ci && count > 0) {
         t->first();
@@ -672,10 +672,20 @@ void TestTableObject::datesStoredAsIsoText()
     p->setValue(QStringLiteral("DAT_KNJIZ"), QDateTime(QDate(2024, 3, 1), QTime(8, 30, 5)));
     p->post();
     RawDb raw(f.folder.db());
-    QCOMPARE(raw.scalar(QStringLiteral("SELECT DAT_DOKUM || '|' || DAT_DOSP || '|' || DAT_KNJIZ || '|' || "
-                                       "typeof(DAT_DOKUM) FROM PROMETNA"))
-                 .toString(),
-             QStringLiteral("2024-02-29|2024-03-15|2024-03-01 08:30:05|text"));
+    if (onServer()) // a real date with its time where one belongs
+        QCOMPARE(
+            raw.scalar(
+                   QStringLiteral("SELECT CAST(DAT_DOKUM AS TEXT) || '|' || CAST(DAT_DOSP AS TEXT) || '|' "
+                                  "|| CAST(DAT_KNJIZ AS TEXT) || '|' || pg_typeof(DAT_DOKUM) FROM PROMETNA"))
+                .toString(),
+            QStringLiteral("2024-02-29 00:00:00|2024-03-15 00:00:00|2024-03-01 08:30:05|timestamp without "
+                           "time zone"));
+    else
+        QCOMPARE(
+            raw.scalar(QStringLiteral("SELECT DAT_DOKUM || '|' || DAT_DOSP || '|' || DAT_KNJIZ || '|' || "
+                                      "typeof(DAT_DOKUM) FROM PROMETNA"))
+                .toString(),
+            QStringLiteral("2024-02-29|2024-03-15|2024-03-01 08:30:05|text"));
     QCOMPARE(p->asDate(QStringLiteral("DAT_DOKUM")), QDate(2024, 2, 29));
     QCOMPARE(p->value(QStringLiteral("DAT_DOSP")), QVariant(QDate(2024, 3, 15)));
     QCOMPARE(p->asString(QStringLiteral("DAT_DOKUM")), QStringLiteral("29.02.2024"));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "../servers/postgresql.h"
+
 #include <QCryptographicHash>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -26,6 +28,10 @@ public:
     explicit Raw(const QString& file)
     {
         m_name = QStringLiteral("raw_%1").arg(++counter());
+        if (onServer()) { // the database the program folder's [BAZA] names
+            serverConnection(m_name);
+            return;
+        }
         QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
         d.setDatabaseName(file);
         d.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));

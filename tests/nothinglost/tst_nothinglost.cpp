@@ -18,6 +18,7 @@ const QString Worker = QStringLiteral(WORKER_EXE);
 void makeDatabase(const QString& folder)
 {
     Paths::setProgramFolder(folder);
+    useTestServer();
     data::TDM::setExecutableFileTime(4242);
     {
         data::TDM dm;
@@ -57,7 +58,8 @@ bool killed(QProcess* w)
 void verifyInvoices(const QString& db, const QStringList& reported, int issuedBefore = 0)
 {
     Raw raw(db);
-    QCOMPARE(raw.column(QStringLiteral("PRAGMA integrity_check")), QStringList{QStringLiteral("ok")});
+    if (!onServer()) // the server keeps its own files whole
+        QCOMPARE(raw.column(QStringLiteral("PRAGMA integrity_check")), QStringList{QStringLiteral("ok")});
     const int invoices = raw.scalar(QStringLiteral("SELECT count(*) FROM FISKAL")).toInt();
     QCOMPARE(raw.scalar(QStringLiteral("SELECT count(DISTINCT BR_RAC) FROM FISKAL")).toInt(), invoices);
     QCOMPARE(raw.scalar(QStringLiteral("SELECT BR_RAC FROM OPCI")).toInt(), issuedBefore + invoices + 1);
@@ -79,6 +81,7 @@ class TestNothingLost : public QObject
 
 private Q_SLOTS:
     void concurrentStores();
+    void concurrentStoresWithKills();
     void killDuringStore();
     void killDuringCheck();
     void damagedAccessFileIsReported();
@@ -91,7 +94,8 @@ void TestNothingLost::concurrentStores()
 {
     Folder f;
     makeDatabase(f.dir.path());
-    const int each = 200;
+    // Two workstations on one server store as many as the file takes from two programs and more.
+    const int each = onServer() ? 500 : 200;
     QObject owner;
     QList<QProcess*> workers{startWorker(f.dir.path(), {"store", QString::number(each), "5"}, &owner),
                              startWorker(f.dir.path(), {"store", QString::number(each), "5"}, &owner)};
@@ -115,6 +119,38 @@ void TestNothingLost::concurrentStores()
     verifyInvoices(f.db(), reported);
     Raw raw(f.db());
     QCOMPARE(raw.scalar(QStringLiteral("SELECT count(*) FROM FISKAL")).toInt(), 2 * each);
+}
+
+// Two workstations at once, one of them killed -9 at random moments and started again while the other
+// stores its invoices: no number twice, none lost, the counter one past the invoices.
+void TestNothingLost::concurrentStoresWithKills()
+{
+    Folder f;
+    makeDatabase(f.dir.path());
+    const int steady = onServer() ? 500 : 100;
+    QObject owner;
+    QProcess* a = startWorker(f.dir.path(), {"store", QString::number(steady), "2"}, &owner);
+    QVERIFY(a->waitForStarted());
+    QStringList reported;
+    int kills = 0;
+    while (a->state() != QProcess::NotRunning) {
+        QProcess* b = startWorker(f.dir.path(), {"store", "100000", "2"}, &owner);
+        QVERIFY(b->waitForStarted());
+        QTest::qWait(150 + QRandomGenerator::global()->bounded(400));
+        QVERIFY(killed(b));
+        ++kills;
+        reported << WorkerOutput::of(b->readAllStandardOutput()).stored;
+    }
+    QCOMPARE(a->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(a->exitCode(), 0);
+    const WorkerOutput out = WorkerOutput::of(a->readAllStandardOutput());
+    QVERIFY2(out.errors.isEmpty(), qPrintable(out.errors.join(QLatin1Char('\n'))));
+    QCOMPARE(out.stored.size(), steady);
+    reported << out.stored;
+    qInfo("%d stores beside %d kills -9 of the other workstation", int(reported.size()), kills);
+    QCOMPARE(QSet<QString>(reported.cbegin(), reported.cend()).size(), reported.size());
+    QVERIFY(kills > 0);
+    verifyInvoices(f.db(), reported);
 }
 
 // A store cut off by kill -9 at a random moment, round after round.
@@ -143,6 +179,8 @@ void TestNothingLost::killDuringStore()
 // The database check cut off by kill -9: every table keeps every row under its key.
 void TestNothingLost::killDuringCheck()
 {
+    if (onServer())
+        QSKIP("a file of the embedded store");
     Folder f;
     makeDatabase(f.dir.path());
     {
@@ -211,6 +249,8 @@ qint64 peakMemoryKb()
 // left behind.
 void TestNothingLost::damagedAccessFileIsReported()
 {
+    if (onServer())
+        QSKIP("a file of the embedded store");
     Folder f;
     Paths::setProgramFolder(f.dir.path());
     QVERIFY(QDir().mkpath(f.dir.path() + QStringLiteral("/baze")));
@@ -254,6 +294,8 @@ void TestNothingLost::damagedAccessFileIsReported()
 // imports the file whole.
 void TestNothingLost::killDuringImport()
 {
+    if (onServer())
+        QSKIP("a file of the embedded store");
     Folder f;
     QVERIFY(QDir().mkpath(f.dir.path() + QStringLiteral("/baze")));
     QVERIFY(QFile::copy(AccessFixture, f.dir.path() + QStringLiteral("/baze/fiskal.mdb")));

@@ -1,4 +1,5 @@
 // The report computed from a small ledger in a real database, and the document written from it.
+#include "../servers/postgresql.h"
 #include "core/errors.h"
 #include "core/paths.h"
 #include "data/ledger.h"
@@ -38,6 +39,7 @@ struct Baza
     {
         Paths::setProgramFolder(dir.path());
         QDir().mkpath(dir.path() + QStringLiteral("/baze"));
+        useTestServer();
         data::TDM::setExecutableFileTime(1);
         tdm = std::make_unique<data::TDM>();
         tdm->create();

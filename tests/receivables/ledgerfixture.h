@@ -1,5 +1,6 @@
 #pragma once
 
+#include "../servers/postgresql.h"
 #include "core/clock.h"
 #include "core/paths.h"
 #include "data/ledger.h"
@@ -20,6 +21,7 @@ struct LedgerDb
     {
         tarvel::Paths::setProgramFolder(dir.path());
         QDir().mkpath(dir.path() + QStringLiteral("/baze"));
+        useTestServer();
         tarvel::data::TDM::setExecutableFileTime(1);
         tdm = std::make_unique<tarvel::data::TDM>();
         tdm->create();

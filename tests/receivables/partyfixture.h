@@ -1,5 +1,6 @@
 #pragma once
 
+#include "../servers/postgresql.h"
 #include "app/errorhandler.h"
 #include "core/paths.h"
 #include "data/tdm.h"
@@ -24,6 +25,7 @@ struct PartyDb
     {
         tarvel::Paths::setProgramFolder(dir.path());
         QDir().mkpath(dir.path() + QStringLiteral("/baze"));
+        useTestServer();
         tarvel::data::TDM::setExecutableFileTime(1);
         tdm = std::make_unique<tarvel::data::TDM>();
         tdm->create();

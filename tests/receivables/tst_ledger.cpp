@@ -391,14 +391,22 @@ void TestLedger::failedPostingLeavesBatchWhole()
     const qint64 a = batchLine(fx, QStringLiteral("R1"), 10.0);
     const qint64 b = batchLine(fx, QStringLiteral("BAD"), 20.0);
     const qint64 c = batchLine(fx, QStringLiteral("R3"), 30.0);
-    data::execSql(fx.db(), QStringLiteral("CREATE TEMP TRIGGER refuse BEFORE INSERT ON PROMETNA WHEN "
-                                          "NEW.BROJ_DOK = 'BAD' BEGIN SELECT RAISE(ABORT, 'odbijeno'); END"))
-        .finish();
+    if (onServer())
+        data::execSql(fx.db(),
+                      QStringLiteral("ALTER TABLE PROMETNA ADD CONSTRAINT refuse CHECK (BROJ_DOK <> 'BAD')"))
+            .finish();
+    else
+        data::execSql(fx.db(),
+                      QStringLiteral("CREATE TEMP TRIGGER refuse BEFORE INSERT ON PROMETNA WHEN "
+                                     "NEW.BROJ_DOK = 'BAD' BEGIN SELECT RAISE(ABORT, 'odbijeno'); END"))
+            .finish();
     QVERIFY_THROWS_EXCEPTION(TarvelError, knjiziStavke(fx.db(), {a, b, c}, QDate(2026, 12, 12)));
     QCOMPARE(fx.count(QStringLiteral("PRIVR")), 3);
     QCOMPARE(fx.count(QStringLiteral("PROMETNA")), 0);
     // The connection is usable afterwards and the batch posts once the cause is gone.
-    data::execSql(fx.db(), QStringLiteral("DROP TRIGGER refuse")).finish();
+    data::execSql(fx.db(), onServer() ? QStringLiteral("ALTER TABLE PROMETNA DROP CONSTRAINT refuse")
+                                      : QStringLiteral("DROP TRIGGER refuse"))
+        .finish();
     QCOMPARE(knjiziStavke(fx.db(), {a, b, c}, QDate(2026, 12, 12)), 3);
     QCOMPARE(fx.count(QStringLiteral("PRIVR")), 0);
 }
@@ -621,8 +629,11 @@ void TestLedger::closingTableReplacedWhole()
     fillClosingTable(fx.db(), {{QDate(2026, 1, 1), QStringLiteral("A"), QDate(), 10.0}});
     fillClosingTable(fx.db(), {{QDate(2026, 1, 2), QStringLiteral("B"), QDate(2026, 2, 2), 20.0},
                                {QDate(2026, 1, 3), QStringLiteral("C"), QDate(), -5.0}});
-    QCOMPARE(fx.scalar(QStringLiteral("SELECT group_concat(BROJ_DOK) FROM ZATTAB")).toString(),
-             QStringLiteral("B,C"));
+    QStringList left;
+    for (const auto& row :
+         data::readRows(fx.db(), QStringLiteral("SELECT BROJ_DOK FROM ZATTAB ORDER BY AUTOKEY")))
+        left << row[0].toString();
+    QCOMPARE(left, (QStringList{QStringLiteral("B"), QStringLiteral("C")}));
     QVERIFY(fx.scalar(QStringLiteral("SELECT DAT_DOSP FROM ZATTAB WHERE BROJ_DOK = 'C'")).isNull());
     emptyClosingTable(fx.db());
     QCOMPARE(fx.count(QStringLiteral("ZATTAB")), 0);

@@ -335,9 +335,11 @@ void TestLedgerScreens::batchFilterPostsShownLines()
     QTest::keyClick(f.lista(), Qt::Key_F9);
     QCOMPARE(script->texts().last(), QStringLiteral("Stvarno knjižite sve stavke ? "));
     QCOMPARE(count(QStringLiteral("PROMETNA")), 2);
-    QCOMPARE(scalar("SELECT group_concat(BROJ_DOK) FROM (SELECT BROJ_DOK FROM PROMETNA ORDER BY AUTOKEY)")
-                 .toString(),
-             QStringLiteral("K1,K2"));
+    QStringList posted;
+    for (const auto& row :
+         data::readRows(sql(), QStringLiteral("SELECT BROJ_DOK FROM PROMETNA ORDER BY AUTOKEY")))
+        posted << row[0].toString();
+    QCOMPARE(posted, (QStringList{"K1", "K2"}));
     QCOMPARE(scalar("SELECT DAT_KNJIZ FROM PROMETNA WHERE BROJ_DOK = 'K2'").toString(),
              QStringLiteral("2026-12-12"));
     QCOMPARE(count(QStringLiteral("PRIVR")), 2);

@@ -950,8 +950,11 @@ private Q_SLOTS:
     void storeErrorKeepsScreenOpen()
     {
         QSqlQuery q(db->tdm->connection());
-        QVERIFY(q.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON KUPCI "
-                                      "BEGIN SELECT RAISE(ABORT, 'disk full'); END")));
+        // On the server a constraint no row meets, named so that its message says the same.
+        QVERIFY(q.exec(onServer()
+                           ? QStringLiteral("ALTER TABLE KUPCI ADD CONSTRAINT \"disk full\" CHECK (false)")
+                           : QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON KUPCI "
+                                            "BEGIN SELECT RAISE(ABORT, 'disk full'); END")));
         auto f = show(QStringLiteral("KUPCI"), Mode::Maintenance);
         bool ran = false;
         onModal<TKomitentiEditForma>([&](TKomitentiEditForma* e) {

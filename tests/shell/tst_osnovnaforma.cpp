@@ -160,7 +160,7 @@ private Q_SLOTS:
         for (QAction* a : servis->actions())
             items << a->text();
         QCOMPARE(items, (QStringList{"Provjera baze podataka", "Uvoz stare baze podataka",
-                                     "eIzvještavanje o naplati", "O programu"}));
+                                     "Prijenos baze na poslužitelj", "eIzvještavanje o naplati", "O programu"}));
         for (QMenu* m : {azuriranje, servis}) {
             m->popup(w->mapToGlobal(QPoint(10, 10)));
             QVERIFY(QTest::qWaitForWindowExposed(m));
