@@ -246,10 +246,10 @@ QVector<LedgerEntry> ledgerEntries(QSqlDatabase& db, const LedgerBounds& bounds,
     const Factor factor(bounds.referenceDate, Dialect::of(db));
     const Where where(bounds, Dialect::of(db));
     // By an expression, for the reason documentSums gives.
-    const QString orderBy =
-        order == EntryOrder::Written
-            ? QStringLiteral(" ORDER BY AUTOKEY")
-            : QStringLiteral(" ORDER BY COALESCE(POR_BROJ,''), DAT_DOSP%1, AUTOKEY").arg(Dialect::of(db).nullsFirst());
+    const QString orderBy = order == EntryOrder::Written
+                                ? QStringLiteral(" ORDER BY AUTOKEY")
+                                : QStringLiteral(" ORDER BY COALESCE(POR_BROJ,''), DAT_DOSP%1, AUTOKEY")
+                                      .arg(Dialect::of(db).nullsFirst());
     const QString sql = QStringLiteral("SELECT ") + entryColumns + QStringLiteral(", ") + factor.sql +
                         QStringLiteral(" FROM PROMETNA") + where.sql + orderBy;
     const auto rows = readRows(db, sql, factor.binds + where.binds);
@@ -265,10 +265,11 @@ QVector<ChargeWithPayments> chargesWithPayments(QSqlDatabase& db, const LedgerBo
 {
     // The payments are summed per charge through the customer/document index, unrounded like the
     // document sums. Inside the sub-selects the bounds' plain column names are those of p.
-    const Factor outerFactor(charges.referenceDate);
-    const Factor paidFactor(payments.referenceDate);
-    const Where outer(charges);
-    const Where paid(payments);
+    const Dialect& dialect = Dialect::of(db);
+    const Factor outerFactor(charges.referenceDate, dialect);
+    const Factor paidFactor(payments.referenceDate, dialect);
+    const Where outer(charges, dialect);
+    const Where paid(payments, dialect);
     const QString paidWhere = paid.sql.isEmpty() ? QString() : QStringLiteral(" AND ") + paid.conditions;
     const QString paidSum = QStringLiteral("(SELECT SUM(DUGUJE / ") + paidFactor.sql +
                             QStringLiteral(") FROM PROMETNA p WHERE p.POR_BROJ = c.POR_BROJ AND %1") +
@@ -281,7 +282,7 @@ QVector<ChargeWithPayments> chargesWithPayments(QSqlDatabase& db, const LedgerBo
         QStringLiteral(", CASE WHEN COALESCE(c.BROJ_DOK,'') = '' THEN ") +
         paidSum.arg(QStringLiteral("(p.BROJ_DOK IS NULL OR (c.BROJ_DOK IS NULL AND p.BROJ_DOK = ''))")) +
         QStringLiteral(" END FROM PROMETNA c") + outer.sql +
-        QStringLiteral(" ORDER BY c.POR_BROJ, c.DAT_DOSP, c.AUTOKEY");
+        QStringLiteral(" ORDER BY c.POR_BROJ%1, c.DAT_DOSP%1, c.AUTOKEY").arg(dialect.nullsFirst());
     const QVariantList binds =
         outerFactor.binds + paidFactor.binds + paid.binds + paidFactor.binds + paid.binds + outer.binds;
     QVector<ChargeWithPayments> out;

@@ -243,10 +243,12 @@ QString invoiceToFiscalizeCondition()
     return QStringLiteral(
         "trim(coalesce(\"JIR\", '')) = '' AND trim(coalesce(\"ERACUN\", '')) = '' AND "
         "(substr(ltrim(coalesce(\"NAC_PLAC\", '')), 1, 1) <> 'T' OR "
-        "(CASE WHEN substr(\"DAT_VR\", 3, 1) = '.' AND substr(\"DAT_VR\", 6, 1) = '.' "
+        "CASE WHEN substr(\"DAT_VR\", 3, 1) = '.' AND substr(\"DAT_VR\", 6, 1) = '.' "
         "THEN substr(\"DAT_VR\", 7, 4) || '-' || substr(\"DAT_VR\", 4, 2) || '-' || substr(\"DAT_VR\", 1, 2) "
-        "WHEN substr(\"DAT_VR\", 5, 1) = '-' THEN substr(\"DAT_VR\", 1, 10) "
-        "ELSE substr(\"DATUM\", 1, 10) END) >= '2026-01-01')");
+        ">= '2026-01-01' "
+        "WHEN substr(\"DAT_VR\", 5, 1) = '-' THEN substr(\"DAT_VR\", 1, 10) >= '2026-01-01' "
+        // DATUM is text on one store and a timestamp on the other: compared whole, not cut.
+        "ELSE \"DATUM\" >= '2026-01-01' END)");
 }
 
 const ColumnDef* TableDef::foldedCopyOf(const QString& name) const

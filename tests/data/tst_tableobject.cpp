@@ -1038,8 +1038,11 @@ void TestTableObject::longListReadsItsKeysInWindows()
     p->setSort(sort);
     p->setFilter(kept);
     p->open();
+    // The filter is read through the customer index, not by walking the table.
     if (filter == QLatin1String("POR_BROJ"))
-        QVERIFY2(p->queryPlan().startsWith(QLatin1String("SEARCH")), qPrintable(p->queryPlan()));
+        QVERIFY2(onServer() ? p->queryPlan().contains(QLatin1String("prometna_por_broj"), Qt::CaseInsensitive)
+                            : p->queryPlan().startsWith(QLatin1String("SEARCH")),
+                 qPrintable(p->queryPlan()));
     QCOMPARE(p->recordCount(), n);
     for (int row : {n - 1, 0, n / 2, n / 2 - 1, n / 2 + 700, n / 3, n - 600, 5000, n - 2})
         QCOMPARE(doc(p, row), expected[row]);

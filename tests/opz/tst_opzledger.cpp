@@ -212,9 +212,12 @@ void TestOpzLedger::neuspjeloRacunanjeCuvaStari()
     opz::PopuniOPZStat(*b.tdm, {d("31.03.2014"), d("30.04.2014")});
     QCOMPARE(data::procitajOpzStat(b.db()).size(), 3);
 
+    // The store refuses the third row of the new report, as a full disk would.
     QSqlQuery q(b.db());
-    QVERIFY(q.exec(QStringLiteral("CREATE TRIGGER odbij BEFORE INSERT ON OPZSTAT WHEN NEW.RBR >= 2 "
-                                  "BEGIN SELECT RAISE(ABORT, 'disk full'); END")));
+    QVERIFY(q.exec(onServer()
+                       ? QStringLiteral("ALTER TABLE OPZSTAT ADD CONSTRAINT odbij CHECK (RBR < 2) NOT VALID")
+                       : QStringLiteral("CREATE TRIGGER odbij BEFORE INSERT ON OPZSTAT WHEN NEW.RBR >= 2 "
+                                        "BEGIN SELECT RAISE(ABORT, 'disk full'); END")));
     QVERIFY_THROWS_EXCEPTION(TarvelError, opz::PopuniOPZStat(*b.tdm, {d("30.06.2014"), d("31.07.2014")}));
     const QVector<data::OpzStatRed> poslije = data::procitajOpzStat(b.db());
     QCOMPARE(poslije.size(), 3);
