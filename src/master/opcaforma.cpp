@@ -137,6 +137,18 @@ TOpcaForma::TOpcaForma(QWidget* owner) : QDialog(owner)
     put(1, QStringLiteral("Vrsta obveznika:"),
         choice(QStringLiteral("VR_OBVEZ"), {QStringLiteral("R1"), QStringLiteral("R2")}));
     ++row;
+    // Outside the VAT system every e-invoice line names why no VAT is charged; inside it the reason
+    // belongs to each exempt article instead.
+    QLineEdit* razlog = edit(QStringLiteral("PDV_RAZLOG"), 100);
+    razlog->setPlaceholderText(QStringLiteral("npr. Oslobođeno PDV-a prema čl. 90. st. 1. Zakona o PDV-u"));
+    razlog->setToolTip(
+        QStringLiteral("Razlog koji e-račun tvrtke izvan sustava PDV-a navodi na svakoj stavci"));
+    put(0, QStringLiteral("Razlog neobračunavanja PDV-a:"), razlog, 3);
+    auto* uPdv = qobject_cast<QComboBox*>(m_fields.value(QStringLiteral("U_PDV")));
+    auto outsideVat = [uPdv, razlog] { razlog->setEnabled(uPdv->currentText() == QLatin1String("Ne")); };
+    connect(uPdv, &QComboBox::currentTextChanged, razlog, outsideVat);
+    outsideVat();
+    ++row;
     put(0, QStringLiteral("Sljedeći broj računa:"), edit(QStringLiteral("BR_RAC"), 10, true));
     put(1, QStringLiteral("Poslovna godina:"), edit(QStringLiteral("POSL_GOD"), 4));
     ++row;

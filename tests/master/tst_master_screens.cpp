@@ -1,6 +1,7 @@
 #include "app/grid.h"
 #include "app/idlewatcher.h"
 #include "core/cipher.h"
+#include "data/opci.h"
 #include "fixture.h"
 #include "master/cjenikeditforma.h"
 #include "master/cjenikforma.h"
@@ -128,14 +129,14 @@ private Q_SLOTS:
         QTest::addColumn<int>("length");
         QTest::addColumn<bool>("digits");
         const std::tuple<const char*, int, bool> rows[] = {
-            {"OIB_OP", 11, true},     {"OIB", 11, true},       {"NAZIV", 60, false},
-            {"ODG_IME", 60, false},   {"ODG_PREZ", 60, false}, {"TEL", 60, false},
-            {"FAX", 60, false},       {"EMAIL", 60, false},    {"POSL_GOD", 4, false},
-            {"NAPLUR", 15, true},     {"SKLAD", 8, false},     {"ULICA", 50, false},
-            {"K_BR", 3, false},       {"K_BR_D", 3, false},    {"PTT", 5, false},
-            {"MJESTO", 50, false},    {"OPCINA", 50, false},   {"RAD_VR", 100, false},
-            {"PASS_CERT", 30, false}, {"eHOST", 50, false},    {"ePORT", 4, false},
-            {"eUSERNAME", 50, false}, {"ePASSWORD", 30, false}};
+            {"OIB_OP", 11, true},     {"OIB", 11, true},        {"NAZIV", 60, false},
+            {"ODG_IME", 60, false},   {"ODG_PREZ", 60, false},  {"TEL", 60, false},
+            {"FAX", 60, false},       {"EMAIL", 60, false},     {"POSL_GOD", 4, false},
+            {"NAPLUR", 15, true},     {"SKLAD", 8, false},      {"ULICA", 50, false},
+            {"K_BR", 3, false},       {"K_BR_D", 3, false},     {"PTT", 5, false},
+            {"MJESTO", 50, false},    {"OPCINA", 50, false},    {"RAD_VR", 100, false},
+            {"PASS_CERT", 30, false}, {"eHOST", 50, false},     {"ePORT", 4, false},
+            {"eUSERNAME", 50, false}, {"ePASSWORD", 30, false}, {"PDV_RAZLOG", 100, false}};
         for (const auto& [c, l, d] : rows)
             QTest::newRow(c) << QString::fromLatin1(c) << l << d;
     }
@@ -192,6 +193,32 @@ private Q_SLOTS:
         }
         press(Qt::Key_F9);
         QCOMPARE(fx->scalar(QStringLiteral("SELECT ZIRO FROM OPCI")).toString(), iban);
+    }
+
+    // A company outside the VAT system writes on its e-invoices why it charges none; the screen keeps
+    // that reason, and takes it only while the company is outside the system.
+    void reasonOutsideVat()
+    {
+        TOpcaForma f;
+        QVERIFY(shown(&f));
+        auto* u = field<QComboBox>(&f, "U_PDV");
+        auto* razlog = field<QLineEdit>(&f, "PDV_RAZLOG");
+        QCOMPARE(u->currentText(), QStringLiteral("Da"));
+        QVERIFY(!razlog->isEnabled());
+        u->setFocus();
+        QTest::keyClick(u, Qt::Key_Down);
+        QCOMPARE(u->currentText(), QStringLiteral("Ne"));
+        QVERIFY(razlog->isEnabled());
+        razlog->setFocus();
+        type(QStringLiteral("Oslobođeno PDV-a prema čl. 90. st. 1. Zakona o PDV-u"));
+        press(Qt::Key_F9);
+        QCOMPARE(f.result(), int(QDialog::Accepted));
+        const data::OpciPodaci p = data::procitajOpci(*fx->dm);
+        QCOMPARE(p.uPdv, QStringLiteral("Ne"));
+        QCOMPARE(p.pdvRazlog, QStringLiteral("Oslobođeno PDV-a prema čl. 90. st. 1. Zakona o PDV-u"));
+        TOpcaForma g;
+        QCOMPARE(field<QLineEdit>(&g, "PDV_RAZLOG")->text(), p.pdvRazlog);
+        QVERIFY(field<QLineEdit>(&g, "PDV_RAZLOG")->isEnabled());
     }
 
     void oibCheckOnLeaving_data()
