@@ -1,11 +1,11 @@
 #include "data/lookups.h"
 
 #include "core/errors.h"
+#include "data/dialect.h"
 #include "data/schema.h"
 #include "data/store.h"
 
 #include <QSqlQuery>
-#include <QSqlRecord>
 
 namespace tarvel::data {
 
@@ -15,14 +15,23 @@ std::optional<QVariantMap> partyByOib(QSqlDatabase& db, const QString& table, co
         throw TarvelError(ErrorKind::Other, QStringLiteral("Nepoznata tablica komitenata: ") + table);
     if (oib.isEmpty())
         return std::nullopt;
-    QSqlQuery q =
-        execSql(db, QStringLiteral("SELECT * FROM %1 WHERE POR_BROJ = ? LIMIT 1").arg(table), {oib});
+    // The columns by their defined names: the server gives a name as it folded it (lower case).
+    const TableDef* def = tableDef(table);
+    QStringList names, quoted;
+    for (const ColumnDef& c : def->columns) {
+        names << c.name;
+        quoted << quoteIdentifier(c.name);
+    }
+    QSqlQuery q = execSql(db,
+                          QStringLiteral("SELECT %1 FROM %2 WHERE POR_BROJ = ? LIMIT 1")
+                              .arg(quoted.join(QLatin1Char(',')), table),
+                          {oib});
     if (!q.next())
         return std::nullopt;
+    const Dialect& dialect = Dialect::of(db);
     QVariantMap m;
-    const QSqlRecord r = q.record();
-    for (int i = 0; i < r.count(); ++i)
-        m.insert(r.fieldName(i), q.value(i));
+    for (int i = 0; i < names.size(); ++i)
+        m.insert(names[i], dialect.fromStore(q.value(i)));
     return m;
 }
 

@@ -440,10 +440,14 @@ SqlCondition conditionToSql(const Condition& c, const ColumnExpr& columnExpr, co
     const QString colText =
         ci ? QStringLiteral("tarvel_fold(%1)").arg(dialect.asText(col)) : dialect.asText(col);
     const bool emptyText = value.typeId() == QMetaType::QString && value.toString().isEmpty();
+    // "Empty" of a text column is written as the partial indexes write it, so the server can read one;
+    // only a column of another type needs the cast to compare with ''.
+    const bool textColumn = prefixKey && !prefixKey(c.column, false).isEmpty();
+    const QString emptyOperand = textColumn ? col : dialect.asText(col);
     switch (c.op) {
     case Condition::Op::Eq:
         if (!value.isValid() || emptyText) {
-            out.sql = QStringLiteral("COALESCE(%1,'') = ''").arg(dialect.asText(col));
+            out.sql = QStringLiteral("COALESCE(%1,'') = ''").arg(emptyOperand);
         } else if (ci) {
             out.sql = colText + QStringLiteral(" = ?");
             out.binds << textValue();
@@ -454,7 +458,7 @@ SqlCondition conditionToSql(const Condition& c, const ColumnExpr& columnExpr, co
         break;
     case Condition::Op::Ne:
         if (!value.isValid() || emptyText) {
-            out.sql = QStringLiteral("COALESCE(%1,'') <> ''").arg(dialect.asText(col));
+            out.sql = QStringLiteral("COALESCE(%1,'') <> ''").arg(emptyOperand);
         } else {
             out.sql = QStringLiteral("(%1 IS NULL OR %1 <> ?)").arg(ci ? colText : col);
             out.binds << (ci ? textValue() : value);

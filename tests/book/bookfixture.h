@@ -1,5 +1,6 @@
 #pragma once
 
+#include "../servers/postgresql.h"
 #include "core/cipher.h"
 #include "core/clock.h"
 #include "core/paths.h"
@@ -33,6 +34,7 @@ struct BookFixture
         tarvel::Paths::setProgramFolder(dir.path());
         for (const char* sub : {"baze", "xml", "xml_in", "xml_out"})
             QDir().mkpath(dir.path() + QLatin1Char('/') + QLatin1String(sub));
+        useTestServer();
         tarvel::Clock::setFixed(QDateTime(QDate(2026, 12, 11), QTime(10, 0, 0)));
         tarvel::data::TDM::setExecutableFileTime(4242);
         dm = std::make_unique<tarvel::data::TDM>();

@@ -1,4 +1,7 @@
 #include "core/errors.h"
+#include "data/dialect.h"
+#include "data/lookups.h"
+#include "data/schema.h"
 #include "data/store.h"
 #include "data/tablemodel.h"
 #include "data/tdm.h"
@@ -103,6 +106,7 @@ private Q_SLOTS:
     void croatianOrder();
     void prefixSearchOnTheIndexedKeys_data();
     void prefixSearchOnTheIndexedKeys();
+    void emptyOrNotReadsItsPartialIndex();
     void unknownSortColumnIsRefused_data();
     void unknownSortColumnIsRefused();
     void locate_data();
@@ -393,6 +397,48 @@ void TestTableObject::prefixSearchOnTheIndexedKeys()
         t->setFilter(Filter().add(cond("NAZIV", Condition::Op::BeginsWith, u("NOVO"), true)));
         QCOMPARE(t->recordCount(), 1);
     }
+}
+
+// "No JIR" and "has a JIR" read the partial index of exactly those rows on both stores (the book's
+// choices), and so does the book's opening question whether anything waits for fiscalization.
+void TestTableObject::emptyOrNotReadsItsPartialIndex()
+{
+    Fixture f;
+    TableObject* t = f.tdm.FiskalTable;
+    t->open();
+    const struct
+    {
+        const char* broj;
+        QVariant jir;
+    } rows[] = {{"1/P/1 2026", QVariant()}, {"2/P/1 2026", u("")}, {"3/P/1 2026", u("jir-3")}};
+    for (const auto& r : rows) {
+        t->append();
+        t->setValue(QStringLiteral("BR_RAC"), u(r.broj));
+        t->setValue(QStringLiteral("JIR"), r.jir);
+        t->setValue(QStringLiteral("DAT_VR"), u("01.12.2026T10:00:00"));
+        t->setValue(QStringLiteral("NAC_PLAC"), u("G - Gotovina"));
+        t->post();
+    }
+    t->setFilter(Filter().add(cond("JIR", Condition::Op::Eq, u(""))));
+    QCOMPARE(names(t, QStringLiteral("BR_RAC")), (QStringList{u("1/P/1 2026"), u("2/P/1 2026")}));
+    QVERIFY2(t->queryPlan().contains(QLatin1String("FISKAL_NEFISKALIZIRANO"), Qt::CaseInsensitive),
+             qPrintable(t->queryPlan()));
+    t->setFilter(Filter().add(cond("JIR", Condition::Op::Ne, u(""))));
+    QCOMPARE(names(t, QStringLiteral("BR_RAC")), QStringList{u("3/P/1 2026")});
+    QVERIFY2(t->queryPlan().contains(QLatin1String("FISKAL_FISKALIZIRANO"), Qt::CaseInsensitive),
+             qPrintable(t->queryPlan()));
+
+    QSqlDatabase& db = f.tdm.connection();
+    QVERIFY(unfiscalizedInvoiceExists(db));
+    const QString plan = Dialect::of(db)
+                             .plan(db,
+                                   QStringLiteral("SELECT 1 FROM FISKAL WHERE ") +
+                                       invoiceToFiscalizeCondition() + QStringLiteral(" LIMIT 1"),
+                                   {})
+                             .join(QLatin1Char('\n'));
+    QVERIFY2(plan.contains(QLatin1String("FISKAL_ZA_FISKALIZACIJU"), Qt::CaseInsensitive), qPrintable(plan));
+    execSql(db, QStringLiteral("UPDATE FISKAL SET JIR = 'jir'")).finish();
+    QVERIFY(!unfiscalizedInvoiceExists(db));
 }
 
 void TestTableObject::unknownSortColumnIsRefused_data()

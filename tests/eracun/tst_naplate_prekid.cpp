@@ -107,6 +107,8 @@ private Q_SLOTS:
     {
         QVERIFY(m_pki.napravi(m_dir.filePath(QStringLiteral("pki"))));
         QDir().mkpath(m_dir.path() + QStringLiteral("/baze"));
+        Paths::setProgramFolder(m_dir.path());
+        useTestServer(); // the killed writer names the same server in the folder's Postavke.ini
         openDb();
         data::Transaction unit(m_tdm->connection());
         for (int i = 0; i < Naplata; ++i) {
@@ -157,7 +159,10 @@ private Q_SLOTS:
             // Anywhere from before the unit of work begins to well after it ends.
             runChild(qint64(rnd.bounded(double(full) * 2.0)));
             openDb();
-            QCOMPARE(scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+            if (onServer()) // the server keeps its files whole; the killed unit must not keep its lock
+                data::Transaction(m_tdm->connection()).commit();
+            else
+                QCOMPARE(scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
             const int rows = scalar(QStringLiteral("SELECT count(*) FROM EIZVJ")).toInt();
             QVERIFY2(rows == 0 || rows == Naplata, qPrintable(QString::number(rows)));
             const QString mapa = mapaIzvjesca(m_dir.path());

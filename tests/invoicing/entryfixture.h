@@ -1,5 +1,6 @@
 #pragma once
 
+#include "../servers/postgresql.h"
 #include "core/clock.h"
 #include "core/paths.h"
 #include "data/store.h"
@@ -33,6 +34,7 @@ struct EntryFixture
     {
         tarvel::Paths::setProgramFolder(dir.path());
         QDir().mkpath(dir.path() + QStringLiteral("/baze"));
+        useTestServer();
         tarvel::Clock::setFixed(QDateTime(QDate(2026, 12, 11), QTime(10, 0, 0)));
         tarvel::data::TDM::setExecutableFileTime(4242);
         dm = std::make_unique<tarvel::data::TDM>();
@@ -128,14 +130,41 @@ struct EntryFixture
 
     // Makes every write of the given kind to `table` fail inside the store, as a full disk or a broken
     // file would.
+    // Every `kind` (INSERT, UPDATE) on `table` fails with "disk I/O error" until allowWrites().
     void failWrites(const char* table, const char* kind)
     {
-        exec((QByteArray("CREATE TRIGGER fail_") + table + "_" + kind + " BEFORE " + kind + " ON " + table +
+        const QByteArray name = QByteArray("fail_") + table + "_" + kind;
+        if (onServer()) {
+            exec(("CREATE FUNCTION " + name +
+                  "() RETURNS trigger LANGUAGE plpgsql AS 'BEGIN RAISE EXCEPTION ''disk I/O error''; END'")
+                     .constData());
+            exec(("CREATE TRIGGER " + name + " BEFORE " + kind + " ON " + table +
+                  " FOR EACH ROW EXECUTE FUNCTION " + name + "()")
+                     .constData());
+            return;
+        }
+        exec(("CREATE TRIGGER " + name + " BEFORE " + kind + " ON " + table +
               " BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END")
                  .constData());
     }
     void allowWrites(const char* table, const char* kind)
     {
-        exec((QByteArray("DROP TRIGGER fail_") + table + "_" + kind).constData());
+        const QByteArray name = QByteArray("fail_") + table + "_" + kind;
+        if (onServer()) {
+            exec(("DROP TRIGGER " + name + " ON " + table).constData());
+            exec(("DROP FUNCTION " + name).constData());
+            return;
+        }
+        exec(("DROP TRIGGER " + name).constData());
+    }
+    // Every ledger entry's charge and posting date, in the order of their keys.
+    QString ledgerText()
+    {
+        QStringList out;
+        for (const QVector<QVariant>& r : tarvel::data::readRows(
+                 dm->connection(),
+                 QStringLiteral("SELECT POTRAZUJE, DAT_KNJIZ FROM PROMETNA ORDER BY AUTOKEY")))
+            out << r[0].toString() + QLatin1Char('/') + r[1].toString();
+        return out.join(QLatin1Char(','));
     }
 };

@@ -244,8 +244,7 @@ void TestInvoiceStore::failureLeavesNothing()
     const int rows = fx.dm->FiskalTable->recordCount();
     const double counter = fx.counter();
     const int entries = fx.count("PROMETNA");
-    const QString before =
-        fx.scalar("SELECT group_concat(POTRAZUJE || '/' || DAT_KNJIZ) FROM PROMETNA").toString();
+    const QString before = fx.ledgerText();
 
     fx.failWrites(table.toLatin1().constData(), kind.toLatin1().constData());
     Clock::setFixed(QDateTime(QDate(2026, 12, 15), QTime(8, 0, 0)));
@@ -260,8 +259,7 @@ void TestInvoiceStore::failureLeavesNothing()
     QCOMPARE(fx.count("FISKAL"), invoices);
     QCOMPARE(fx.counter(), counter);
     QCOMPARE(fx.count("PROMETNA"), entries);
-    QCOMPARE(fx.scalar("SELECT group_concat(POTRAZUJE || '/' || DAT_KNJIZ) FROM PROMETNA").toString(),
-             before);
+    QCOMPARE(fx.ledgerText(), before);
     if (edit)
         QCOMPARE(fx.scalar("SELECT UKIZNOS FROM FISKAL WHERE AUTOKEY = ?", {key}).toDouble(), 125.0);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "../servers/postgresql.h"
 #include "app/poruka.h"
 #include "core/clock.h"
 #include "core/paths.h"
@@ -27,6 +28,7 @@ struct MasterFixture
     {
         tarvel::Paths::setProgramFolder(dir.path());
         QDir().mkpath(dir.path() + QStringLiteral("/baze"));
+        useTestServer();
         tarvel::Clock::setFixed(QDateTime(QDate(2026, 12, 11), QTime(10, 30)));
         dm = std::make_unique<tarvel::data::TDM>();
         dm->create();

@@ -1,6 +1,7 @@
 #include "../reports/pagecheck.h"
 #include "core/cipher.h"
 #include "core/errors.h"
+#include "data/dialect.h"
 #include "data/tablemodel.h"
 #include "fixture.h"
 #include "master/cjenik.h"
@@ -240,7 +241,9 @@ private Q_SLOTS:
         QCOMPARE(decipherPassword(q.value(4).toString()), p.passCert);
         QCOMPARE(q.value(5).toString(), QStringLiteral("-"));
         QCOMPARE(q.value(6).toString(), QStringLiteral("40"));
-        QCOMPARE(q.value(7).toString(), QStringLiteral("2025-03-01"));
+        // a date as the store gives it back: the same ISO text from the file and from the server
+        QCOMPARE(data::Dialect::of(fx->dm->connection()).fromStore(q.value(7)).toString(),
+                 QStringLiteral("2025-03-01"));
         QCOMPARE(q.value(8).toString(), QStringLiteral("Epson TM"));
         QCOMPARE(q.value(9).toString(), QStringLiteral("3"));
         QCOMPARE(q.value(10).toString(), QStringLiteral("Da"));

@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QToolButton>
+#include <cmath>
 
 using namespace tarvel;
 using namespace tarvel::receivables;
@@ -71,6 +72,26 @@ class TestLedgerScreens : public QObject
     int count(const QString& table)
     {
         return scalar(QStringLiteral("SELECT count(*) FROM ") + table).toInt();
+    }
+    // The rows of `query` as text: the columns of a row joined by `between` (the first pair by `first`
+    // when given), the rows by `rows`; a whole number of a number column as "125.0".
+    QString text(const QString& query, const QString& rows, const QString& between, const QString& first = {})
+    {
+        QStringList out;
+        for (const QVector<QVariant>& r : data::readRows(sql(), query)) {
+            QString line;
+            for (int i = 0; i < r.size(); ++i) {
+                if (i > 0)
+                    line += i == 1 && !first.isEmpty() ? first : between;
+                const QVariant& v = r[i];
+                const bool number = v.typeId() == QMetaType::Double;
+                line += number && v.toDouble() == std::trunc(v.toDouble())
+                            ? QString::number(v.toDouble(), 'f', 1)
+                            : v.toString();
+            }
+            out << line;
+        }
+        return out.join(rows);
     }
     qint64 charge(const QString& oib, const QString& dok, const QDate& d, double amount, double vat,
                   const QString& opis = QStringLiteral("Račun izdan"))
@@ -397,12 +418,9 @@ void TestLedgerScreens::batchNewLineAndMenu()
     QTest::keyClick(f.lista(), Qt::Key_F3);
     QVERIFY(ran);
     QCOMPARE(count(QStringLiteral("PRIVR")), 1);
-    QCOMPARE(
-        scalar(
-            "SELECT VK || '/' || POTRAZUJE || '/' || PDV || '/' || IZNOS || '/' || DAT_DOSP || '/' || NALOG "
-            "FROM PRIVR")
-            .toString(),
-        QStringLiteral("Z/125.0/25.0/100.0/2026-04-15/1234567"));
+    QCOMPARE(text(QStringLiteral("SELECT VK, POTRAZUJE, PDV, IZNOS, DAT_DOSP, NALOG FROM PRIVR"), {},
+                  QStringLiteral("/")),
+             QStringLiteral("Z/125.0/25.0/100.0/2026-04-15/1234567"));
     QCOMPARE(f.ukupno()->text(), QStringLiteral("125,00"));
 
     // An OIB that is not a customer: the notice, then the customer list.
@@ -490,11 +508,10 @@ void TestLedgerScreens::closingFromItemScreenSettlesOnCard()
         QStringLiteral("Upisani iznos plaćanja nije do kraja iskorišten pa nastavite unos !")));
     QCOMPARE(count(QStringLiteral("ZATTAB")), 0);
     QCOMPARE(count(QStringLiteral("PRIVR")), 0);
-    QCOMPARE(
-        scalar("SELECT group_concat(OPIS || '=' || DUGUJE || '/' || NALOG || '/' || DAT_DOKUM, ';') FROM "
-               "(SELECT * FROM PROMETNA WHERE VK = 'N' AND BROJ_DOK <> 'C' ORDER BY AUTOKEY)")
-            .toString(),
-        QStringLiteral("Plaćanje računa B=50.0/77/2026-12-10;Plaćanje računa A=100.0/77/2026-12-10"));
+    QCOMPARE(text(QStringLiteral("SELECT OPIS, DUGUJE, NALOG, DAT_DOKUM FROM PROMETNA WHERE VK = 'N' AND "
+                                 "BROJ_DOK <> 'C' ORDER BY AUTOKEY"),
+                  QStringLiteral(";"), QStringLiteral("/"), QStringLiteral("=")),
+             QStringLiteral("Plaćanje računa B=50.0/77/2026-12-10;Plaćanje računa A=100.0/77/2026-12-10"));
     // Both documents are settled on the card; only C's cent is left open there.
     TKarticaKupcaForma card(Kupac, QStringLiteral("Kupac d.o.o."));
     QCOMPARE(column(card.dokumentiModel(), 1), QStringList{"C"});
