@@ -1,5 +1,6 @@
 #include "master/opcaforma.h"
 
+#include "app/datoteka.h"
 #include "app/errorhandler.h"
 #include "app/grid.h"
 #include "app/guarded.h"
@@ -258,7 +259,7 @@ TOpcaForma::TOpcaForma(QWidget* owner) : QDialog(owner)
     connect(m_ispis, &QComboBox::currentTextChanged, this,
             [this](const QString& v) { m_podnozje->setEnabled(v == QLatin1String("40")); });
     auto chooseInto = [this](QLineEdit* e, const QString& title, const QString& filter) {
-        const QString f = izaberiDatoteku(this, title, filter, e->text().trimmed());
+        const QString f = app::Datoteka::open(this, title, filter, e->text().trimmed());
         if (!f.isEmpty())
             e->setText(f);
     };

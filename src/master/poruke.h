@@ -8,12 +8,6 @@ class QWidget;
 
 namespace tarvel::master {
 
-// The standard file dialog for an existing file; `filter` in the form "PFX files (*.pfx)|*.pfx".
-// Empty when the user gave up.
-QString izaberiDatoteku(QWidget* owner, const QString& title, const QString& filter, const QString& start);
-using FileChooser = std::function<QString(QWidget* owner, const QString& title, const QString& filter)>;
-void setFileChooser(FileChooser chooser); // tests answer the dialog; empty: the real dialog
-
 // The printers installed on the workstation and its current (default) printer.
 struct Printeri
 {

@@ -1,6 +1,7 @@
 #include "shell/screens.h"
 
 #include "eracun/eizvjestajforma.h"
+#include "invoicing/entryservices.h"
 #include "invoicing/formaracuna.h"
 #include "master/master.h"
 #include "master/opcaforma.h"
@@ -23,14 +24,14 @@ void installScreens(TOsnovnaForma& w)
 {
     w.setOpener(Ekran::KnjigaRacuna, invoicing::otvoriKnjiguRacuna);
     // The exchange with the fiscal service blocks the window: the status timer rests meanwhile.
-    invoicing::KnjigaUsluge& knjiga = invoicing::KnjigaUsluge::current();
-    knjiga.statusniTimer = [&w](bool radi) {
-        if (radi)
+    invoicing::EntryServices& book = invoicing::EntryServices::current();
+    book.statusTimer = [&w](bool running) {
+        if (running)
             w.statusTimer()->start();
         else
             w.statusTimer()->stop();
     };
-    knjiga.ocistiUslugu = [&w] { w.serviceLabel()->clear(); };
+    book.clearServiceLabel = [&w] { w.serviceLabel()->clear(); };
     w.setOpener(Ekran::OpciPodaci, master::otvoriOpcaFormu);
     w.setOpener(Ekran::Cjenik, master::otvoriCjenik);
     w.setOpener(Ekran::PostanskiBrojevi, master::otvoriPoste);

@@ -121,8 +121,8 @@ private Q_SLOTS:
         QVERIFY(m_cis.start(m_pkiDir.filePath("cis"), m_pki.serverCert(), m_pki.serverKljuc(), m_pki.ca()));
         m_cis.setMode({{"mode", "jir"}, {"jir", "a1b2c3d4-0000-4000-8000-000000000001"}});
         reports::setPreviewInterceptor([this](const reports::PreparedReport& r) { previews << r; });
-        KnjigaUsluge::current().potvrda = [this](QWidget*, const data::TableObject&, const QString& jir,
-                                                 const QString& zki, const QString&) {
+        EntryServices::current().confirmation = [this](QWidget*, const data::TableObject&, const QString& jir,
+                                                       const QString& zki, const QString&) {
             potvrde << QStringList{jir, zki};
         };
         EntryServices::current().idleWatcher = [](bool) {};
@@ -1040,10 +1040,10 @@ private Q_SLOTS:
     void oibChoiceAndShellHooks()
     {
         QStringList events;
-        EntryServices::current().idleWatcher = [&](bool on) { events << (on ? "idle on" : "idle off"); };
-        KnjigaUsluge::current().ocistiUslugu = [&] { events << "service label"; };
-        auto before = EntryServices::current().chooseParty;
-        EntryServices::current().chooseParty = [&](QWidget*, data::TableObject* t, const QString&) {
+        EntryServices::Replace services;
+        services->idleWatcher = [&](bool on) { events << (on ? "idle on" : "idle off"); };
+        services->clearServiceLabel = [&] { events << "service label"; };
+        services->chooseParty = [&](QWidget*, data::TableObject* t, const QString&) {
             events << "register " + t->tableName();
             return ChosenParty{QString::fromLatin1(BookFixture::CustomerOib),
                                QString::fromLatin1(BookFixture::CustomerName)};
@@ -1060,9 +1060,6 @@ private Q_SLOTS:
             QCOMPARE(book->model()->rowCount(), 1);
             book->reject();
         }
-        EntryServices::current().chooseParty = before;
-        EntryServices::current().idleWatcher = [](bool) {};
-        KnjigaUsluge::current().ocistiUslugu = [] {};
         QCOMPARE(events, QStringList({"idle on", "register KUPCI", "idle off", "service label"}));
         QVERIFY(!fx->dm->FiskalTable->active());
         QVERIFY(fx->dm->FiskalTable->filter().isEmpty());

@@ -1,3 +1,4 @@
+#include "app/datoteka.h"
 #include "app/grid.h"
 #include "app/idlewatcher.h"
 #include "core/cipher.h"
@@ -78,7 +79,6 @@ private Q_SLOTS:
     void cleanup()
     {
         script.reset();
-        setFileChooser({});
         setPrinterList({});
         reports::setPreviewInterceptor({});
         TOpcaForma::setOperatorRegister({});
@@ -332,25 +332,23 @@ private Q_SLOTS:
         QFETCH(QString, column);
         QFETCH(QString, title);
         QFETCH(QString, filter);
-        QString askedTitle, askedFilter, answer = fx->dir.filePath(QStringLiteral("odabrano"));
-        setFileChooser([&](QWidget*, const QString& t, const QString& fl) {
-            askedTitle = t;
-            askedFilter = fl;
-            return answer;
-        });
+        const QString answer = fx->dir.filePath(QStringLiteral("odabrano"));
+        app::Datoteka::Script files({answer, QString()}); // chosen, then given up
         TOpcaForma f;
         QVERIFY(shown(&f));
         press(Qt::Key_F5, Qt::ControlModifier | Qt::AltModifier);
         auto* b = f.findChild<QToolButton*>(button);
         QTest::mouseClick(b, Qt::LeftButton);
-        QCOMPARE(askedTitle, title);
-        QCOMPARE(askedFilter, filter);
+        QCOMPARE(files.asked().size(), 1);
+        QCOMPARE(files.asked()[0].kind, app::Datoteka::Kind::Open);
+        QCOMPARE(files.asked()[0].title, title);
+        QCOMPARE(files.asked()[0].filter, filter);
         QCOMPARE(qobject_cast<QLineEdit*>(f.polje(column))->text(), answer);
-        // Giving up leaves the field as it was.
-        answer.clear();
+        // Giving up leaves the field as it was; the dialog opened at the file chosen before.
         QTest::mouseClick(b, Qt::LeftButton);
-        QCOMPARE(qobject_cast<QLineEdit*>(f.polje(column))->text(),
-                 fx->dir.filePath(QStringLiteral("odabrano")));
+        QCOMPARE(files.asked().size(), 2);
+        QCOMPARE(files.asked()[1].proposed, answer);
+        QCOMPARE(qobject_cast<QLineEdit*>(f.polje(column))->text(), answer);
     }
 
     void saveThroughScreen()
@@ -363,7 +361,7 @@ private Q_SLOTS:
             QStringLiteral("INSERT INTO KOMINT (NAZIV_KOM, POR_BROJ) VALUES ('Marko Marić', '12345678903')"));
         fx->sql(QStringLiteral("INSERT INTO OPCI (OIB, GLAVNI_PRINTER, PROM, BR_RAC, ISPIS) VALUES "
                                "('61873204959', 'Star 40', '2024-05-06', 42, '40')"));
-        setFileChooser([&](QWidget*, const QString&, const QString&) { return mdb; });
+        app::Datoteka::Script files({mdb});
         const QString printerBefore = fx->dm->receiptPrinter;
 
         TOpcaForma f;

@@ -1,6 +1,7 @@
 // The ledger journal, the claims by customer and the invoicing charts, driven through their screens
 // with keys and clicks, headless.
 #include "../util/xlsxread.h"
+#include "app/datoteka.h"
 #include "app/poruka.h"
 #include "core/clock.h"
 #include "data/ledger.h"
@@ -126,14 +127,12 @@ private Q_SLOTS:
     {
         Clock::setFixed(QDateTime(QDate(2024, 3, 10), QTime(9, 0)));
         reports::setPreviewInterceptor({});
-        TDnevnikForma::setFileChooser({});
     }
     void cleanup()
     {
         cancelPendingModals();
         Clock::setFixed({});
         reports::setPreviewInterceptor({});
-        TDnevnikForma::setFileChooser({});
     }
     void mainWindowOpensTheJournal();
     void opensOnTheNewestEntry();
@@ -309,11 +308,7 @@ void TestJournalScreens::impossibleDate()
 {
     Fixture db;
     Poruka::Script script;
-    QString chosen;
-    TDnevnikForma::setFileChooser([&](QWidget*, const QString& proposed) {
-        chosen = proposed;
-        return proposed;
-    });
+    app::Datoteka::Script files({Paths::file(QStringLiteral("Vezbar.xlsx"))});
     TDnevnikForma f;
     f.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f));
@@ -325,7 +320,7 @@ void TestJournalScreens::impossibleDate()
     script.clear();
     QTest::keyClick(child<QTableView>(&f, "grid"), Qt::Key_F6);
     QCOMPARE(script.texts().size(), 1);
-    QVERIFY(chosen.isEmpty()); // no dialog, no file
+    QVERIFY(files.asked().isEmpty()); // no dialog, no file
     QVERIFY(!QFile::exists(Paths::file(QStringLiteral("Vezbar.xlsx"))));
 }
 
@@ -434,17 +429,16 @@ void TestJournalScreens::exportWorkbook()
     Fixture db;
     Poruka::Script script;
     const QString file = db.dir.filePath(QStringLiteral("Promet.xlsx"));
-    QString proposed;
-    TDnevnikForma::setFileChooser([&](QWidget*, const QString& p) {
-        proposed = p;
-        return file;
-    });
+    app::Datoteka::Script files({file, QString()}); // then cancelled
     TDnevnikForma f;
     f.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f));
     child<QComboBox>(&f, "vk")->setCurrentText(QStringLiteral("N"));
     QTest::keyClick(child<QTableView>(&f, "grid"), Qt::Key_F6);
-    QCOMPARE(QFileInfo(proposed).fileName(), QStringLiteral("Vezbar.xlsx"));
+    QCOMPARE(files.asked().size(), 1);
+    QCOMPARE(files.asked()[0].kind, app::Datoteka::Kind::Save);
+    QCOMPARE(files.asked()[0].title, QStringLiteral("Prebaci u Excel"));
+    QCOMPARE(QFileInfo(files.asked()[0].proposed).fileName(), QStringLiteral("Vezbar.xlsx"));
     QCOMPARE(script.texts(), QStringList{QStringLiteral("Izabrane stavke prebačene u Excel datoteku ") +
                                          QDir::toNativeSeparators(file)});
     const QJsonArray book = testutil::readXlsx(file);
@@ -459,9 +453,11 @@ void TestJournalScreens::exportWorkbook()
 
     // Cancelling the dialog writes nothing and says nothing.
     script.clear();
-    TDnevnikForma::setFileChooser([](QWidget*, const QString&) { return QString(); });
+    const QDateTime written = QFileInfo(file).lastModified();
     QTest::keyClick(child<QTableView>(&f, "grid"), Qt::Key_F6);
+    QCOMPARE(files.asked().size(), 2);
     QVERIFY(script.texts().isEmpty());
+    QCOMPARE(QFileInfo(file).lastModified(), written);
 }
 
 void TestJournalScreens::opensTheThreeScreens()
