@@ -50,11 +50,4 @@ EntryServices& EntryServices::current()
     return s;
 }
 
-EntryServices::Replace::Replace() : m_before(std::make_unique<EntryServices>(current())) {}
-
-EntryServices::Replace::~Replace()
-{
-    current() = *m_before;
-}
-
 } // namespace tarvel::invoicing

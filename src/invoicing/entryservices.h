@@ -1,10 +1,10 @@
 #pragma once
 
 #include "core/errors.h"
+#include "core/seam.h"
 
 #include <QString>
 #include <functional>
-#include <memory>
 
 class QWidget;
 
@@ -60,23 +60,7 @@ struct EntryServices
     static EntryServices& current();
     static EntryServices defaults();
 
-    // Tests replace members for a scope; the services in use before come back when it ends:
-    //   EntryServices::Replace services;
-    //   services->chooseParty = [](QWidget*, data::TableObject*, const QString&) { return ChosenParty{...};
-    //   };
-    class Replace
-    {
-    public:
-        Replace();
-        ~Replace();
-        Replace(const Replace&) = delete;
-        Replace& operator=(const Replace&) = delete;
-        EntryServices* operator->() { return &current(); }
-        EntryServices& operator*() { return current(); }
-
-    private:
-        std::unique_ptr<EntryServices> m_before;
-    };
+    using Replace = tarvel::Replace<EntryServices>; // tests: the members replaced for a scope
 };
 
 } // namespace tarvel::invoicing

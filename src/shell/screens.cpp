@@ -3,6 +3,7 @@
 #include "eracun/eizvjestajforma.h"
 #include "invoicing/entryservices.h"
 #include "invoicing/formaracuna.h"
+#include "master/companyservices.h"
 #include "master/master.h"
 #include "master/opcaforma.h"
 #include "opz/topzforma.h"
@@ -46,9 +47,9 @@ void installScreens(TOsnovnaForma& w)
     w.setOpener(Ekran::EIzvjestavanje, eracun::otvoriEIzvjestavanje);
     receivables::TDnevnikForma::setCorrection(receivables::TUpisEditStavakaForma::ispraviStavkuPrometa);
     w.setOperatorSignIn([](QWidget* owner) { receivables::PrijavaOperatera(owner, nullptr); });
-    master::TOpcaForma::setOperatorRegister(
-        [](QWidget* owner) { return receivables::IzborOperatera(owner).oib; });
-    master::TOpcaForma::setPremisesRegistration(prijaviProstorSaZaslona);
+    master::CompanyServices& company = master::CompanyServices::current();
+    company.operatorRegister = [](QWidget* owner) { return receivables::IzborOperatera(owner).oib; };
+    company.premisesRegistration = prijaviProstorSaZaslona;
 }
 
 } // namespace tarvel::shell

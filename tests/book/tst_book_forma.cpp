@@ -31,15 +31,6 @@ using app::Poruka;
 
 namespace {
 
-struct KeepingSink : ReceiptSink
-{
-    QStringList printers;
-    void printRaw(const QString& printer, const QString&, const QList<QByteArray>&) override
-    {
-        printers << printer;
-    }
-};
-
 void typeInto(QWidget* field, const QString& text)
 {
     QTest::mouseClick(field, Qt::LeftButton);
@@ -71,7 +62,8 @@ class TestBookForma : public QObject
     Q_OBJECT
 
     std::unique_ptr<BookFixture> fx;
-    QList<reports::PreparedReport> previews;
+    std::unique_ptr<reports::TPregledForma::Script> m_prints; // the book's previews, for the whole run
+    const std::vector<reports::PreparedReport>& previews() const { return m_prints->reports(); }
     QTemporaryDir m_pkiDir{QDir::tempPath() + QStringLiteral("/tp-XXXXXX")};
     QTemporaryDir m_config;
     fiscaltest::Pki m_pki;
@@ -120,7 +112,7 @@ private Q_SLOTS:
         QVERIFY(m_pki.napravi(m_pkiDir.filePath("pki")));
         QVERIFY(m_cis.start(m_pkiDir.filePath("cis"), m_pki.serverCert(), m_pki.serverKljuc(), m_pki.ca()));
         m_cis.setMode({{"mode", "jir"}, {"jir", "a1b2c3d4-0000-4000-8000-000000000001"}});
-        reports::setPreviewInterceptor([this](const reports::PreparedReport& r) { previews << r; });
+        m_prints = std::make_unique<reports::TPregledForma::Script>();
         EntryServices::current().confirmation = [this](QWidget*, const data::TableObject&, const QString& jir,
                                                        const QString& zki, const QString&) {
             potvrde << QStringList{jir, zki};
@@ -136,7 +128,7 @@ private Q_SLOTS:
                                .toUtf8());
         fiscal::postavke() = fiscal::CisPostavke::procitaj();
         fiscal::postavke().vremenskoOgranicenjeMs = 5000;
-        previews.clear();
+        m_prints->clear();
         potvrde.clear();
     }
     void cleanup()
@@ -146,7 +138,7 @@ private Q_SLOTS:
     }
     void cleanupTestCase()
     {
-        reports::setPreviewInterceptor({});
+        m_prints.reset();
         m_cis.stop();
     }
 
@@ -413,10 +405,10 @@ private Q_SLOTS:
         QVERIFY(!book->model()->data(book->model()->index(0, 0), Qt::ForegroundRole).isValid());
 
         // The print as the customer gets it: its text and its QR code read back by other programs.
-        QCOMPARE(previews.size(), 1);
+        QCOMPARE(previews().size(), size_t(1));
         QTemporaryDir out;
         const QString pdf = out.filePath("racun.pdf");
-        util::ReportExport(previews[0], pdf);
+        util::ReportExport(previews()[0], pdf);
         QProcess text;
         text.start("pdftotext", {"-layout", pdf, "-"});
         QVERIFY(text.waitForFinished(60000));
@@ -865,7 +857,7 @@ private Q_SLOTS:
         QCOMPARE(script.texts(),
                  QStringList{"Na današnji dan nemate izdanih računa pa ispis dnevnika nije moguć. "
                              "Možete nastaviti rad."});
-        QVERIFY(previews.isEmpty());
+        QVERIFY(previews().empty());
         QVERIFY(book->button("Tiskaj dnevnik računa - F5")->isEnabled());
 
         QVariantMap today = BookFixture::sampleInvoice("6/POSL1/3 2026");
@@ -873,10 +865,10 @@ private Q_SLOTS:
         today["DAT_VR"] = "20.11.2026T08:00:00"; // recorded today, whatever date it carries
         fx->addInvoice(today);
         QTest::keyClick(book.get(), Qt::Key_F5);
-        QCOMPARE(previews.size(), 1);
-        QVERIFY(previews[0].text().contains("Dnevnik izdanih računa"));
-        QVERIFY(previews[0].text().contains("6/POSL1/3 2026"));
-        QVERIFY(!previews[0].text().contains("5/POSL1/3 2026"));
+        QCOMPARE(previews().size(), size_t(1));
+        QVERIFY(previews()[0].text().contains("Dnevnik izdanih računa"));
+        QVERIFY(previews()[0].text().contains("6/POSL1/3 2026"));
+        QVERIFY(!previews()[0].text().contains("5/POSL1/3 2026"));
     }
 
     void printBySize_data()
@@ -902,9 +894,9 @@ private Q_SLOTS:
         Poruka::Script script;
         auto book = openBook();
         QTest::keyClick(book.get(), Qt::Key_F6);
-        QCOMPARE(previews.size(), 1);
-        QCOMPARE(previews[0].pages[0].setup.usedHeight, usedHeight);
-        QVERIFY(previews[0].text().contains(marker));
+        QCOMPARE(previews().size(), size_t(1));
+        QCOMPARE(previews()[0].pages[0].setup.usedHeight, usedHeight);
+        QVERIFY(previews()[0].text().contains(marker));
         QVERIFY(script.texts().isEmpty()); // no certificate named: no notice
         QVERIFY(book->button("Tiskaj račun - F6")->isEnabled());
         QVERIFY(!fx->dm->OpcaTable->active());
@@ -919,8 +911,8 @@ private Q_SLOTS:
         auto book = openBook();
         QVERIFY(book->button("Potvrda certifikata - F2")->isEnabled());
         QTest::keyClick(book.get(), Qt::Key_F2);
-        QCOMPARE(previews.size(), 1);
-        QVERIFY(previews[0].text().contains(fiscaltest::Pki::lozinka()));
+        QCOMPARE(previews().size(), size_t(1));
+        QVERIFY(previews()[0].text().contains(fiscaltest::Pki::lozinka()));
     }
 
     void printOnReceiptPrinter()
@@ -929,26 +921,27 @@ private Q_SLOTS:
         fx->setOpci("ISPIS", "40");
         fx->setOpci("GLAVNI_PRINTER", "Blagajna");
         fx->addInvoice(BookFixture::sampleInvoice("5/POSL1/3 2026", "jir-5"));
-        KeepingSink sink;
-        setReceiptSink(&sink);
+        QStringList jobs; // the printer of each receipt job
         QString selected = QStringLiteral("Uredski");
         QStringList selections;
-        PrinterSwitch::active() = {[&] { return selected; },
-                                   [&](const QString& n) {
-                                       selections << n;
-                                       selected = n;
-                                       return true;
-                                   }};
+        ReceiptServices::Replace services;
+        services->printRaw = [&](const QString& printer, const QString&, const QList<QByteArray>&) {
+            jobs << printer;
+        };
+        services->selectedPrinter = [&] { return selected; };
+        services->selectPrinter = [&](const QString& n) {
+            selections << n;
+            selected = n;
+            return true;
+        };
         Poruka::Script script;
         auto book = openBook();
         QTest::keyClick(book.get(), Qt::Key_F6);
         QTest::keyClick(book.get(), Qt::Key_F2);
-        setReceiptSink(nullptr);
-        PrinterSwitch::active() = PrinterSwitch::defaults();
-        QCOMPARE(sink.printers, QStringList({"Blagajna", "Blagajna"}));
+        QCOMPARE(jobs, QStringList({"Blagajna", "Blagajna"}));
         QCOMPARE(selections, QStringList({"Blagajna", "Uredski", "Blagajna", "Uredski"}));
         QCOMPARE(selected, QStringLiteral("Uredski"));
-        QVERIFY(previews.isEmpty());
+        QVERIFY(previews().empty());
     }
 
     void companionCaptionOnce()
@@ -992,8 +985,8 @@ private Q_SLOTS:
         QCOMPARE(potvrde.size(), 1);
         QCOMPARE(potvrde[0][0], col("JIR"));
         QCOMPARE(potvrde[0][1], col("ZAST_KOD"));
-        QCOMPARE(previews.size(), 1);
-        QVERIFY(previews[0].text().contains("a1b2c3d4-0000-4000-8000-000000000001"));
+        QCOMPARE(previews().size(), size_t(1));
+        QVERIFY(previews()[0].text().contains("a1b2c3d4-0000-4000-8000-000000000001"));
         QVERIFY(!book->waitLabel()->isVisible());
         QVERIFY(book->button("Fiskaliziraj - F10")->isEnabled());
     }

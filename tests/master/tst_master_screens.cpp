@@ -5,10 +5,10 @@
 #include "fixture.h"
 #include "master/cjenikeditforma.h"
 #include "master/cjenikforma.h"
+#include "master/companyservices.h"
 #include "master/master.h"
 #include "master/opcaforma.h"
 #include "master/opcamemoforma.h"
-#include "master/poruke.h"
 #include "master/postaforma.h"
 #include "reports/preview.h"
 
@@ -65,23 +65,23 @@ class TstMasterScreens : public QObject
     Q_OBJECT
     std::unique_ptr<MasterFixture> fx;
     std::unique_ptr<Poruka::Script> script;
+    std::unique_ptr<CompanyServices::Replace> services; // the printer list, the operator register
 
 private Q_SLOTS:
     void init()
     {
         fx = std::make_unique<MasterFixture>();
         script = std::make_unique<Poruka::Script>();
-        setPrinterList([] {
+        services = std::make_unique<CompanyServices::Replace>();
+        (*services)->printers = [] {
             return Printeri{{QStringLiteral("HP LaserJet"), QStringLiteral("Epson TM-U220")},
                             QStringLiteral("HP LaserJet")};
-        });
+        };
     }
     void cleanup()
     {
         script.reset();
-        setPrinterList({});
-        reports::setPreviewInterceptor({});
-        TOpcaForma::setOperatorRegister({});
+        services.reset();
         fx.reset();
     }
 
@@ -441,10 +441,10 @@ private Q_SLOTS:
     {
         QString chosen = QStringLiteral("12345678903");
         QString tableSeen;
-        TOpcaForma::setOperatorRegister([&](QWidget*) {
+        (*services)->operatorRegister = [&](QWidget*) {
             tableSeen = fx->dm->KomitentiTable->tableName();
             return chosen;
-        });
+        };
         fx->dm->KomitentiTable->setTableName(QStringLiteral("KUPCI"));
         TOpcaForma f;
         QVERIFY(shown(&f));
@@ -744,8 +744,7 @@ private Q_SLOTS:
     {
         fx->addArticle(QStringLiteral("Kava"), QStringLiteral("kom"), 8, 25, 10);
         fx->addArticle(QStringLiteral("Sok"), QStringLiteral("l"), 10.01, 13, 11.31);
-        int prints = 0;
-        reports::setPreviewInterceptor([&](const reports::PreparedReport&) { ++prints; });
+        reports::TPregledForma::Script prints;
         TCjenikForma f(nullptr, TCjenikForma::Nacin::Izbor);
         QCOMPARE(f.izmjenaButton()->text(), QStringLiteral("Izbor - Ent"));
         QVERIFY(!f.brisanjeButton()->isEnabled());
@@ -760,7 +759,7 @@ private Q_SLOTS:
         QCOMPARE(script->texts(), QStringList{QStringLiteral("Dali stvarno brišete ovu cijenu - Kava ?")});
         QCOMPARE(fx->scalar(QStringLiteral("SELECT count(*) FROM CJENIK")).toInt(), 2);
         press(Qt::Key_F5);
-        QCOMPARE(prints, 1);
+        QCOMPARE(prints.reports().size(), size_t(1));
         // Choosing with Enter on the grid.
         press(Qt::Key_Down);
         press(Qt::Key_Return);
@@ -867,21 +866,20 @@ private Q_SLOTS:
     {
         fx->sql(QStringLiteral(
             "INSERT INTO OPCI (OIB, NAZIV, MJESTO) VALUES ('12345678903', 'Obrt Šestica', 'Split')"));
-        std::vector<reports::PreparedReport> prints;
-        reports::setPreviewInterceptor([&](const reports::PreparedReport& r) { prints.push_back(r); });
+        reports::TPregledForma::Script prints;
         fx->dm->OpcaTable->close();
         TCjenikForma f;
         QVERIFY(shown(&f));
         press(Qt::Key_F5); // an empty list prints nothing
-        QCOMPARE(prints.size(), size_t(0));
+        QCOMPARE(prints.reports().size(), size_t(0));
         QVERIFY(!fx->dm->OpcaTable->active());
         fx->addArticle(QStringLiteral("Kava"), QStringLiteral("kom"), 100, 25, 125);
         fx->addArticle(QStringLiteral("Sok"), QStringLiteral("l"), 10.01, 13, 11.31);
         fx->dm->CjenikTable->refresh();
         type(QStringLiteral("so"));
         QTest::mouseClick(f.tiskanjeButton(), Qt::LeftButton);
-        QCOMPARE(prints.size(), size_t(1));
-        const reports::PreparedReport& r = prints[0];
+        QCOMPARE(prints.reports().size(), size_t(1));
+        const reports::PreparedReport& r = prints.reports()[0];
         QCOMPARE(r.pageCount(), 1);
         QVERIFY(r.pages[0].containsText(QStringLiteral("Obrt Šestica")));
         QVERIFY(r.pages[0].containsText(QStringLiteral("OIB: 12345678903")));

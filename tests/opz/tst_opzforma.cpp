@@ -113,7 +113,6 @@ private Q_SLOTS:
     void cleanup()
     {
         cancelPendingModals();
-        reports::setPreviewInterceptor({});
         Clock::setFixed(QDateTime());
     }
     void izGlavnogProzora();
@@ -511,9 +510,10 @@ void TestOpzForma::tiskanje()
 {
     OpzDb db;
     auto f = otvoriIzracunato(db);
-    reports::PreparedReport printed;
-    reports::setPreviewInterceptor([&](const reports::PreparedReport& r) { printed = r; });
+    reports::TPregledForma::Script prints;
     QTest::keyClick(child<QTableView>(f.get(), "grid"), Qt::Key_F5);
+    QCOMPARE(prints.reports().size(), size_t(1));
+    const reports::PreparedReport& printed = prints.reports()[0];
     QCOMPARE(printed.pageCount(), 1);
     const QString text = printed.text();
     for (const char* s :

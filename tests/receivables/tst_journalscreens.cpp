@@ -123,16 +123,11 @@ class TestJournalScreens : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void init()
-    {
-        Clock::setFixed(QDateTime(QDate(2024, 3, 10), QTime(9, 0)));
-        reports::setPreviewInterceptor({});
-    }
+    void init() { Clock::setFixed(QDateTime(QDate(2024, 3, 10), QTime(9, 0))); }
     void cleanup()
     {
         cancelPendingModals();
         Clock::setFixed({});
-        reports::setPreviewInterceptor({});
     }
     void mainWindowOpensTheJournal();
     void opensOnTheNewestEntry();
@@ -255,8 +250,8 @@ void TestJournalScreens::filters()
     QVERIFY(script.texts().isEmpty());
 
     // The print holds the same entries; its "Sveukupno:" sums what the list shows.
-    std::vector<reports::PreparedReport> prints;
-    reports::setPreviewInterceptor([&](const reports::PreparedReport& r) { prints.push_back(r); });
+    reports::TPregledForma::Script printScript;
+    const std::vector<reports::PreparedReport>& prints = printScript.reports();
     QTest::keyClick(child<QTableView>(&f, "grid"), Qt::Key_F5);
     if (entries.isEmpty()) {
         QVERIFY(prints.empty());
@@ -405,8 +400,8 @@ void TestJournalScreens::correction()
 void TestJournalScreens::printTotals()
 {
     Fixture db;
-    std::vector<reports::PreparedReport> prints;
-    reports::setPreviewInterceptor([&](const reports::PreparedReport& r) { prints.push_back(r); });
+    reports::TPregledForma::Script printScript;
+    const std::vector<reports::PreparedReport>& prints = printScript.reports();
     TDnevnikForma f;
     f.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f));
@@ -502,8 +497,8 @@ void TestJournalScreens::opensTheThreeScreens()
 void TestJournalScreens::claimsScreen()
 {
     Fixture db;
-    std::vector<reports::PreparedReport> prints;
-    reports::setPreviewInterceptor([&](const reports::PreparedReport& r) { prints.push_back(r); });
+    reports::TPregledForma::Script printScript;
+    const std::vector<reports::PreparedReport>& prints = printScript.reports();
     TKarticaPotraziForma f(DnevnikGranice{});
     f.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f));
@@ -542,8 +537,8 @@ void TestJournalScreens::claimsScreen()
 void TestJournalScreens::chartsScreens()
 {
     Fixture db;
-    std::vector<reports::PreparedReport> prints;
-    reports::setPreviewInterceptor([&](const reports::PreparedReport& r) { prints.push_back(r); });
+    reports::TPregledForma::Script printScript;
+    const std::vector<reports::PreparedReport>& prints = printScript.reports();
     {
         TFormaGrafikonDuznika f(DnevnikGranice{});
         f.show();
