@@ -16,6 +16,7 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -38,21 +39,29 @@ void typeInto(QWidget* field, const QString& text)
     QTest::keyClicks(field, text);
 }
 
-// Runs `fn` on the next modal dialog that opens (an entry window), as a person at it would.
-void onNextModal(std::function<void(QDialog*)> fn)
+// Runs `fn` on the next modal dialog of class `cls` that opens, as a person at it would; without a
+// class, on the next one that is not the book (an entry window). It waits long enough for a busy
+// machine and gives up before a later test's dialog could be taken for it.
+void onModalOf(const char* cls, std::function<void(QDialog*)> fn)
 {
-    auto tries = std::make_shared<int>(0);
+    auto deadline = std::make_shared<QDeadlineTimer>(30000);
     auto poll = std::make_shared<std::function<void()>>();
-    *poll = [fn, tries, poll] {
+    *poll = [cls, fn, deadline, poll] {
         if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            d && !d->inherits("tarvel::invoicing::TFormaRacuna")) {
+            d && d->isVisible() &&
+            (cls ? d->inherits(cls) : !d->inherits("tarvel::invoicing::TFormaRacuna"))) {
             fn(d);
             return;
         }
-        if (++*tries < 200)
+        if (!deadline->hasExpired())
             QTimer::singleShot(20, *poll);
     };
     QTimer::singleShot(20, *poll);
+}
+
+void onNextModal(std::function<void(QDialog*)> fn)
+{
+    onModalOf(nullptr, std::move(fn));
 }
 
 } // namespace
@@ -679,21 +688,6 @@ private Q_SLOTS:
         Poruka::Script script;
         auto book = openBook();
         QVERIFY(book);
-        // Runs `fn` on the next modal window of the given class (the price list opens over the entry).
-        auto onModalOf = [](const char* cls, std::function<void(QDialog*)> fn) {
-            auto tries = std::make_shared<int>(0);
-            auto poll = std::make_shared<std::function<void()>>();
-            *poll = [cls, fn, tries, poll] {
-                if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-                    d && d->inherits(cls)) {
-                    fn(d);
-                    return;
-                }
-                if (++*tries < 250)
-                    QTimer::singleShot(20, *poll);
-            };
-            QTimer::singleShot(0, *poll);
-        };
         auto pickRow = [&](int row, bool shot) {
             onModalOf("tarvel::master::TCjenikForma", [&, row, shot](QDialog* list) {
                 QVERIFY(QTest::qWaitForWindowActive(list));
