@@ -12,9 +12,7 @@
 #include "data/store.h"
 #include "data/tdm.h"
 #include "fiscal/certifikat.h"
-#include "fiscal/certreport.h"
 #include "fiscal/fiskalnostanje.h"
-#include "fiscal/poreznaforma.h"
 #include "invoicing/entryservices.h"
 #include "invoicing/eracunracuna.h"
 #include "invoicing/formaracunaunos.h"
@@ -61,31 +59,6 @@ QLabel* swatch(const QColor& c)
 }
 
 } // namespace
-
-KnjigaUsluge KnjigaUsluge::defaults()
-{
-    KnjigaUsluge s;
-    s.statusniTimer = [](bool) {};
-    s.ocistiUslugu = [] {};
-    s.potvrda = [](QWidget* owner, const data::TableObject& fiskal, const QString& jir, const QString& zki,
-                   const QString& trajanje) {
-        std::unique_ptr<fiscal::TPoreznaForma> f(
-            fiscal::TPoreznaForma::zaRacun(fiskal, jir, zki, trajanje, owner));
-        f->exec();
-    };
-    s.potvrdaCertifikata = [](QWidget* owner, data::TDM& dm) {
-        fiscal::TCertReport layout(
-            fiscal::PodaciCertifikata::izOpci(data::procitajOpci(dm, data::Lozinke::S)));
-        reports::showPreview(layout, owner);
-    };
-    return s;
-}
-
-KnjigaUsluge& KnjigaUsluge::current()
-{
-    static KnjigaUsluge s = defaults();
-    return s;
-}
 
 // ---------------------------------------------------------------------------------------------
 
@@ -301,8 +274,7 @@ void TFormaRacuna::done(int result)
             m_fiskal->setFilter({});
         });
         EntryServices::current().idleWatcher(false);
-        if (KnjigaUsluge::current().ocistiUslugu)
-            KnjigaUsluge::current().ocistiUslugu();
+        EntryServices::current().clearServiceLabel();
         fiscal::zatvoriFiskalizaciju();
     }
     QDialog::done(result);
@@ -405,8 +377,7 @@ void TFormaRacuna::gumbFiskaliziraj(bool omogucen)
 
 void TFormaRacuna::statusniTimer(bool radi)
 {
-    if (KnjigaUsluge::current().statusniTimer)
-        KnjigaUsluge::current().statusniTimer(radi);
+    EntryServices::current().statusTimer(radi);
 }
 
 void TFormaRacuna::obavijest(const QString& tekst)
@@ -420,8 +391,7 @@ void TFormaRacuna::potvrda(const QString& jir, const QString& zki, const QString
 {
     if (m_busy)
         m_busy->hidePanel();
-    if (KnjigaUsluge::current().potvrda)
-        KnjigaUsluge::current().potvrda(this, *m_fiskal, jir, zki, trajanje);
+    EntryServices::current().confirmation(this, *m_fiskal, jir, zki, trajanje);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -717,8 +687,8 @@ void TFormaRacuna::potvrdaCertifikata()
     } again{this};
     if (data::procitajOpci(*m_dm).ispis == QLatin1String("40"))
         ispisiCertifikat40(*m_dm, partyTableName());
-    else if (KnjigaUsluge::current().potvrdaCertifikata)
-        KnjigaUsluge::current().potvrdaCertifikata(this, *m_dm);
+    else
+        EntryServices::current().certificateReport(this, *m_dm);
 }
 
 void otvoriKnjiguRacuna(QWidget* owner)

@@ -1,5 +1,6 @@
 #include "master/opcaforma.h"
 
+#include "app/datoteka.h"
 #include "app/errorhandler.h"
 #include "app/grid.h"
 #include "app/guarded.h"
@@ -9,8 +10,9 @@
 #include "core/format.h"
 #include "core/oib.h"
 #include "data/tdm.h"
+#include "master/companyservices.h"
 #include "master/opcamemoforma.h"
-#include "master/poruke.h"
+#include "util/printers.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -34,16 +36,14 @@ using data::TDM;
 
 namespace {
 
-TOpcaForma::OperatorRegister& operatorRegister()
+const auto& operatorRegister()
 {
-    static TOpcaForma::OperatorRegister fn;
-    return fn;
+    return CompanyServices::current().operatorRegister;
 }
 
-TOpcaForma::PremisesRegistration& premisesRegistration()
+const auto& premisesRegistration()
 {
-    static TOpcaForma::PremisesRegistration fn;
-    return fn;
+    return CompanyServices::current().premisesRegistration;
 }
 
 const QString certFilter = QStringLiteral("PFX files (*.pfx)|*.pfx");
@@ -61,14 +61,17 @@ QString text(const QHash<QString, QWidget*>& f, const char* column)
 
 } // namespace
 
-void TOpcaForma::setOperatorRegister(OperatorRegister fn)
+CompanyServices& CompanyServices::current()
 {
-    operatorRegister() = std::move(fn);
+    static CompanyServices s = defaults();
+    return s;
 }
 
-void TOpcaForma::setPremisesRegistration(PremisesRegistration fn)
+CompanyServices CompanyServices::defaults()
 {
-    premisesRegistration() = std::move(fn);
+    CompanyServices s;
+    s.printers = [] { return Printeri{util::installedPrinters(), util::currentPrinterName()}; };
+    return s;
 }
 
 QLineEdit* TOpcaForma::edit(const QString& column, int maxLength, bool digits)
@@ -270,7 +273,7 @@ TOpcaForma::TOpcaForma(QWidget* owner) : QDialog(owner)
     connect(m_ispis, &QComboBox::currentTextChanged, this,
             [this](const QString& v) { m_podnozje->setEnabled(v == QLatin1String("40")); });
     auto chooseInto = [this](QLineEdit* e, const QString& title, const QString& filter) {
-        const QString f = izaberiDatoteku(this, title, filter, e->text().trimmed());
+        const QString f = app::Datoteka::open(this, title, filter, e->text().trimmed());
         if (!f.isEmpty())
             e->setText(f);
     };
@@ -291,7 +294,7 @@ TOpcaForma::TOpcaForma(QWidget* owner) : QDialog(owner)
     TDM& dm = *TDM::instance();
     osigurajOpciRed(dm);
     m_procitano = data::procitajOpci(dm, data::Lozinke::S);
-    const Printeri printers = instaliraniPrinteri();
+    const Printeri printers = CompanyServices::current().printers();
     m_printer->addItems(printers.imena);
     m_printer->setCurrentIndex(int(printers.imena.indexOf(printers.trenutni)));
     prikazi(m_procitano);

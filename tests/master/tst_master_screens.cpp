@@ -1,3 +1,4 @@
+#include "app/datoteka.h"
 #include "app/grid.h"
 #include "app/idlewatcher.h"
 #include "core/cipher.h"
@@ -5,10 +6,10 @@
 #include "fixture.h"
 #include "master/cjenikeditforma.h"
 #include "master/cjenikforma.h"
+#include "master/companyservices.h"
 #include "master/master.h"
 #include "master/opcaforma.h"
 #include "master/opcamemoforma.h"
-#include "master/poruke.h"
 #include "master/postaforma.h"
 #include "reports/preview.h"
 
@@ -65,24 +66,23 @@ class TstMasterScreens : public QObject
     Q_OBJECT
     std::unique_ptr<MasterFixture> fx;
     std::unique_ptr<Poruka::Script> script;
+    std::unique_ptr<CompanyServices::Replace> services; // the printer list, the operator register
 
 private Q_SLOTS:
     void init()
     {
         fx = std::make_unique<MasterFixture>();
         script = std::make_unique<Poruka::Script>();
-        setPrinterList([] {
+        services = std::make_unique<CompanyServices::Replace>();
+        (*services)->printers = [] {
             return Printeri{{QStringLiteral("HP LaserJet"), QStringLiteral("Epson TM-U220")},
                             QStringLiteral("HP LaserJet")};
-        });
+        };
     }
     void cleanup()
     {
         script.reset();
-        setFileChooser({});
-        setPrinterList({});
-        reports::setPreviewInterceptor({});
-        TOpcaForma::setOperatorRegister({});
+        services.reset();
         fx.reset();
     }
 
@@ -359,25 +359,23 @@ private Q_SLOTS:
         QFETCH(QString, column);
         QFETCH(QString, title);
         QFETCH(QString, filter);
-        QString askedTitle, askedFilter, answer = fx->dir.filePath(QStringLiteral("odabrano"));
-        setFileChooser([&](QWidget*, const QString& t, const QString& fl) {
-            askedTitle = t;
-            askedFilter = fl;
-            return answer;
-        });
+        const QString answer = fx->dir.filePath(QStringLiteral("odabrano"));
+        app::Datoteka::Script files({answer, QString()}); // chosen, then given up
         TOpcaForma f;
         QVERIFY(shown(&f));
         press(Qt::Key_F5, Qt::ControlModifier | Qt::AltModifier);
         auto* b = f.findChild<QToolButton*>(button);
         QTest::mouseClick(b, Qt::LeftButton);
-        QCOMPARE(askedTitle, title);
-        QCOMPARE(askedFilter, filter);
+        QCOMPARE(files.asked().size(), 1);
+        QCOMPARE(files.asked()[0].kind, app::Datoteka::Kind::Open);
+        QCOMPARE(files.asked()[0].title, title);
+        QCOMPARE(files.asked()[0].filter, filter);
         QCOMPARE(qobject_cast<QLineEdit*>(f.polje(column))->text(), answer);
-        // Giving up leaves the field as it was.
-        answer.clear();
+        // Giving up leaves the field as it was; the dialog opened at the file chosen before.
         QTest::mouseClick(b, Qt::LeftButton);
-        QCOMPARE(qobject_cast<QLineEdit*>(f.polje(column))->text(),
-                 fx->dir.filePath(QStringLiteral("odabrano")));
+        QCOMPARE(files.asked().size(), 2);
+        QCOMPARE(files.asked()[1].proposed, answer);
+        QCOMPARE(qobject_cast<QLineEdit*>(f.polje(column))->text(), answer);
     }
 
     void saveThroughScreen()
@@ -390,7 +388,7 @@ private Q_SLOTS:
             QStringLiteral("INSERT INTO KOMINT (NAZIV_KOM, POR_BROJ) VALUES ('Marko Marić', '12345678903')"));
         fx->sql(QStringLiteral("INSERT INTO OPCI (OIB, GLAVNI_PRINTER, PROM, BR_RAC, ISPIS) VALUES "
                                "('61873204959', 'Star 40', '2024-05-06', 42, '40')"));
-        setFileChooser([&](QWidget*, const QString&, const QString&) { return mdb; });
+        app::Datoteka::Script files({mdb});
         const QString printerBefore = fx->dm->receiptPrinter;
 
         TOpcaForma f;
@@ -470,10 +468,10 @@ private Q_SLOTS:
     {
         QString chosen = QStringLiteral("12345678903");
         QString tableSeen;
-        TOpcaForma::setOperatorRegister([&](QWidget*) {
+        (*services)->operatorRegister = [&](QWidget*) {
             tableSeen = fx->dm->KomitentiTable->tableName();
             return chosen;
-        });
+        };
         fx->dm->KomitentiTable->setTableName(QStringLiteral("KUPCI"));
         TOpcaForma f;
         QVERIFY(shown(&f));
@@ -773,8 +771,7 @@ private Q_SLOTS:
     {
         fx->addArticle(QStringLiteral("Kava"), QStringLiteral("kom"), 8, 25, 10);
         fx->addArticle(QStringLiteral("Sok"), QStringLiteral("l"), 10.01, 13, 11.31);
-        int prints = 0;
-        reports::setPreviewInterceptor([&](const reports::PreparedReport&) { ++prints; });
+        reports::TPregledForma::Script prints;
         TCjenikForma f(nullptr, TCjenikForma::Nacin::Izbor);
         QCOMPARE(f.izmjenaButton()->text(), QStringLiteral("Izbor - Ent"));
         QVERIFY(!f.brisanjeButton()->isEnabled());
@@ -789,7 +786,7 @@ private Q_SLOTS:
         QCOMPARE(script->texts(), QStringList{QStringLiteral("Dali stvarno brišete ovu cijenu - Kava ?")});
         QCOMPARE(fx->scalar(QStringLiteral("SELECT count(*) FROM CJENIK")).toInt(), 2);
         press(Qt::Key_F5);
-        QCOMPARE(prints, 1);
+        QCOMPARE(prints.reports().size(), size_t(1));
         // Choosing with Enter on the grid.
         press(Qt::Key_Down);
         press(Qt::Key_Return);
@@ -896,21 +893,20 @@ private Q_SLOTS:
     {
         fx->sql(QStringLiteral(
             "INSERT INTO OPCI (OIB, NAZIV, MJESTO) VALUES ('12345678903', 'Obrt Šestica', 'Split')"));
-        std::vector<reports::PreparedReport> prints;
-        reports::setPreviewInterceptor([&](const reports::PreparedReport& r) { prints.push_back(r); });
+        reports::TPregledForma::Script prints;
         fx->dm->OpcaTable->close();
         TCjenikForma f;
         QVERIFY(shown(&f));
         press(Qt::Key_F5); // an empty list prints nothing
-        QCOMPARE(prints.size(), size_t(0));
+        QCOMPARE(prints.reports().size(), size_t(0));
         QVERIFY(!fx->dm->OpcaTable->active());
         fx->addArticle(QStringLiteral("Kava"), QStringLiteral("kom"), 100, 25, 125);
         fx->addArticle(QStringLiteral("Sok"), QStringLiteral("l"), 10.01, 13, 11.31);
         fx->dm->CjenikTable->refresh();
         type(QStringLiteral("so"));
         QTest::mouseClick(f.tiskanjeButton(), Qt::LeftButton);
-        QCOMPARE(prints.size(), size_t(1));
-        const reports::PreparedReport& r = prints[0];
+        QCOMPARE(prints.reports().size(), size_t(1));
+        const reports::PreparedReport& r = prints.reports()[0];
         QCOMPARE(r.pageCount(), 1);
         QVERIFY(r.pages[0].containsText(QStringLiteral("Obrt Šestica")));
         QVERIFY(r.pages[0].containsText(QStringLiteral("OIB: 12345678903")));

@@ -54,16 +54,6 @@ QStringList headerTitles(TKomitentiForma* f)
     return out;
 }
 
-struct PrintCapture
-{
-    std::vector<reports::PreparedReport> reports;
-    PrintCapture()
-    {
-        reports::setPreviewInterceptor([this](const reports::PreparedReport& r) { reports.push_back(r); });
-    }
-    ~PrintCapture() { reports::setPreviewInterceptor({}); }
-};
-
 QStringList itemTexts(const reports::PreparedReport& r, const QString& name)
 {
     QStringList out;
@@ -381,7 +371,7 @@ private Q_SLOTS:
     {
         db->addParty(QStringLiteral("KUPCI"), Oib1, QStringLiteral("Ana"));
         db->addParty(QStringLiteral("KUPCI"), Oib2, QStringLiteral("Branko"));
-        PrintCapture print;
+        reports::TPregledForma::Script print;
         auto f = show(QStringLiteral("KUPCI"), Mode::Selection);
         f->setCardOpener([](QWidget*, const QString&) { QFAIL("card opened in selection mode"); });
         auto* grid = child<QTableView>(f.get(), "grid");
@@ -390,7 +380,7 @@ private Q_SLOTS:
             for (Qt::Key k : {Qt::Key_Delete, Qt::Key_F5, Qt::Key_F7})
                 QTest::keyClick(w, k);
         QVERIFY(script->texts().isEmpty());
-        QVERIFY(print.reports.empty());
+        QVERIFY(print.reports().empty());
         QVERIFY(f->isVisible());
         QCOMPARE(db->column(QStringLiteral("KUPCI"), QStringLiteral("NAZIV_KOM")),
                  (QStringList{"Ana", "Branko"}));
@@ -736,7 +726,7 @@ private Q_SLOTS:
         opci->post();
         opci->close();
 
-        PrintCapture print;
+        reports::TPregledForma::Script print;
         auto f = show(table, Mode::Maintenance);
         QTest::keyClicks(edit(f.get(), "nazivu"), QStringLiteral("AB"));
         QHeaderView* header = child<QTableView>(f.get(), "grid")->horizontalHeader();
@@ -746,8 +736,8 @@ private Q_SLOTS:
         QTest::keyClick(child<QTableView>(f.get(), "grid"), Qt::Key_Down);
         const int row = db->tdm->KomitentiTable->recNo();
         QTest::keyClick(edit(f.get(), "nazivu"), Qt::Key_F5);
-        QCOMPARE(int(print.reports.size()), 1);
-        const reports::PreparedReport& r = print.reports[0];
+        QCOMPARE(int(print.reports().size()), 1);
+        const reports::PreparedReport& r = print.reports()[0];
         QCOMPARE(r.pageCount(), 1);
         // filtered to "AB", by OIB descending
         QCOMPARE(itemTexts(r, QStringLiteral("naziv")), (QStringList{"Abeceda", "ABBA obrt", "ABC d.o.o."}));
@@ -777,10 +767,10 @@ private Q_SLOTS:
 
     void emptyListPrintsNothingButReportHasHeader()
     {
-        PrintCapture print;
+        reports::TPregledForma::Script print;
         auto f = show(QStringLiteral("KUPCI"), Mode::Maintenance);
         QTest::keyClick(child<QTableView>(f.get(), "grid"), Qt::Key_F5);
-        QVERIFY(print.reports.empty());
+        QVERIFY(print.reports().empty());
         TKomitentiUnosReport report(db->tdm->KomitentiTable, PartyKind::Customers, {"Tvrtka", "", "", ""});
         const reports::PreparedReport r = report.prepare();
         QCOMPARE(r.pageCount(), 1);

@@ -1,5 +1,6 @@
 // The party register reached from the real main window, wired the way the program wires it.
 #include "app/poruka.h"
+#include "master/companyservices.h"
 #include "master/opcaforma.h"
 #include "partyfixture.h"
 #include "receivables/komitentiforma.h"
@@ -66,7 +67,7 @@ private Q_SLOTS:
     void cleanup()
     {
         cancelPendingModals();
-        master::TOpcaForma::setOperatorRegister({});
+        master::CompanyServices::current().operatorRegister = {};
         w.reset();
         script.reset();
         db.reset();
