@@ -1,6 +1,7 @@
 #include "invoicing/entryservices.h"
 
 #include "app/idlewatcher.h"
+#include "data/tableobject.h"
 #include "master/master.h"
 #include "receivables/komitentiforma.h"
 
@@ -9,8 +10,9 @@ namespace tarvel::invoicing {
 EntryServices EntryServices::defaults()
 {
     EntryServices s;
-    s.chooseParty = [](QWidget* owner, data::TableObject*, const QString& positionOib) {
-        const receivables::PartyChoice c = receivables::TKomitentiForma::izaberi(owner, positionOib);
+    s.chooseParty = [](QWidget* owner, data::TableObject* partyTable, const QString& positionOib) {
+        const receivables::PartyChoice c = receivables::TKomitentiForma::izaberi(
+            owner, receivables::partyKindOf(partyTable->tableName()), positionOib);
         return ChosenParty{c.oib, c.naziv};
     };
     s.chooseArticle = [](QWidget* owner) {
