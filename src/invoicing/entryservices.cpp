@@ -5,6 +5,7 @@
 #include "fiscal/certifikat.h"
 #include "fiscal/certreport.h"
 #include "fiscal/poreznaforma.h"
+#include "data/tableobject.h"
 #include "master/master.h"
 #include "receivables/komitentiforma.h"
 #include "reports/preview.h"
@@ -14,8 +15,9 @@ namespace tarvel::invoicing {
 EntryServices EntryServices::defaults()
 {
     EntryServices s;
-    s.chooseParty = [](QWidget* owner, data::TableObject*, const QString& positionOib) {
-        const receivables::PartyChoice c = receivables::TKomitentiForma::izaberi(owner, positionOib);
+    s.chooseParty = [](QWidget* owner, data::TableObject* partyTable, const QString& positionOib) {
+        const receivables::PartyChoice c = receivables::TKomitentiForma::izaberi(
+            owner, receivables::partyKindOf(partyTable->tableName()), positionOib);
         return ChosenParty{c.oib, c.naziv};
     };
     s.chooseArticle = [](QWidget* owner) {

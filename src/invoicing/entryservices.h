@@ -40,8 +40,8 @@ struct ChosenArticle
 
 struct EntryServices
 {
-    // The register over the data module's party table (its table name set by the caller), in selection
-    // mode, positioned at `positionOib` when it is not empty.
+    // The register over the table of `partyTable` (the caller's party table object, left as it is), in
+    // selection mode, positioned at `positionOib` when it is not empty.
     std::function<ChosenParty(QWidget* owner, data::TableObject* partyTable, const QString& positionOib)>
         chooseParty;
     std::function<ChosenArticle(QWidget* owner)> chooseArticle;

@@ -63,16 +63,15 @@ QLabel* swatch(const QColor& c)
 // ---------------------------------------------------------------------------------------------
 
 TFormaRacuna::TFormaRacuna(QWidget* parent)
-    : QDialog(parent), m_dm(data::TDM::instance()), m_fiskal(m_dm->FiskalTable), m_party(m_dm->KomitentiTable)
+    : QDialog(parent), m_dm(data::TDM::instance()), m_fiskal(m_dm->FiskalTable),
+      m_customer(!m_dm->companionMode), m_party(m_dm->partyTable(partyTableName()))
 {
     setWindowTitle(QStringLiteral("Knjiga računa"));
     setObjectName(QStringLiteral("FormaRacuna"));
-    m_customer = !m_dm->companionMode;
     {
         app::WaitCursor wait;
         if (m_party->active())
             m_party->close();
-        m_party->setTableName(m_customer ? QStringLiteral("KUPCI") : QStringLiteral("KOMINT"));
         if (m_fiskal->active())
             m_fiskal->close();
         m_fiskal->setFilter({});

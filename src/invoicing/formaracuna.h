@@ -91,8 +91,8 @@ private:
 
     data::TDM* m_dm;
     data::TableObject* m_fiskal;
-    data::TableObject* m_party;
     bool m_customer = true;
+    data::TableObject* m_party; // of partyTableName()
     bool m_fiscalReady = false;
     QString m_upozorenjeIsteka;                 // the certificate expires soon or has expired
     std::unique_ptr<app::BusyIndicator> m_busy; // while a fiscal exchange runs

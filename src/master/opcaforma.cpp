@@ -394,9 +394,6 @@ void TOpcaForma::izaberiOperatera()
 {
     if (!operatorRegister())
         return;
-    TDM& dm = *TDM::instance();
-    if (!dm.KomitentiTable->active())
-        dm.KomitentiTable->setTableName(QStringLiteral("KOMINT"));
     m_oibOp->setText(operatorRegister()(this));
     m_oibOp->setFocus();
 }

@@ -467,17 +467,19 @@ private Q_SLOTS:
     void operatorQuestionMark()
     {
         QString chosen = QStringLiteral("12345678903");
-        QString tableSeen;
-        (*services)->operatorRegister = [&](QWidget*) {
-            tableSeen = fx->dm->KomitentiTable->tableName();
+        QWidget* owner = nullptr;
+        (*services)->operatorRegister = [&](QWidget* w) {
+            owner = w;
             return chosen;
         };
-        fx->dm->KomitentiTable->setTableName(QStringLiteral("KUPCI"));
         TOpcaForma f;
         QVERIFY(shown(&f));
         QVERIFY(f.operaterButton()->isEnabled());
         QTest::mouseClick(f.operaterButton(), Qt::LeftButton);
-        QCOMPARE(tableSeen, QStringLiteral("KOMINT"));
+        QCOMPARE(owner, &f);
+        // The register opens over its own table object: the data module's party tables stay as they are.
+        QCOMPARE(fx->dm->KomitentiTable->tableName(), QStringLiteral("KOMINT"));
+        QCOMPARE(fx->dm->KupciTable->tableName(), QStringLiteral("KUPCI"));
         QCOMPARE(field<QLineEdit>(&f, "OIB_OP")->text(), chosen);
         QCOMPARE(QApplication::focusWidget(), f.polje(QStringLiteral("OIB_OP")));
         chosen.clear();
