@@ -13,6 +13,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <atomic>
+#include <filesystem>
 #include <future>
 #include <sqlite3.h>
 
@@ -320,9 +321,13 @@ CheckResult CheckBaze::run()
         makeUniqueIndexes(result);
 
     if (result.stoppedAt.isEmpty() && result.keptOld.isEmpty()) {
-        // Only now does the new copy take the place of the last good check's copy.
-        QFile::remove(backup);
-        result.backupMade = QFile::rename(fresh, backup);
+        // Only now does the new copy take the place of the last good check's copy, in one step: there
+        // is no moment without a backup, and a failed rename leaves the old one.
+        std::error_code failed;
+        std::filesystem::rename(fresh.toStdU16String(), backup.toStdU16String(), failed);
+        result.backupMade = !failed;
+        if (failed)
+            QFile::remove(fresh);
         TDM::writeStoredVersion(m_stamp);
         result.completed = true;
         report(Maximum, Maximum, QStringLiteral("Provjera baza završena"));
@@ -613,6 +618,28 @@ CheckResult CheckBaze::runOnServer()
     return result;
 }
 
+namespace {
+
+// A unique index already in the file as this build makes it holds each value once: the store refuses
+// a second one on every write, and the search for values held twice would only read that same index.
+// (On the server the search runs every time; its index definitions are not kept as their text.)
+bool standsAsBuilt(QSqlDatabase& db, const TableDef& t, const IndexDef& i)
+{
+    if (Dialect::of(db).postgres())
+        return false;
+    try {
+        return scalar(db,
+                      QStringLiteral("SELECT count(*) FROM main.sqlite_master WHERE type = 'index' AND "
+                                     "name = ? AND tbl_name = ? AND sql = ?"),
+                      {i.name, t.name, indexStatement(t, i, false)})
+                   .toInt() > 0;
+    } catch (const TarvelError&) {
+        return false;
+    }
+}
+
+} // namespace
+
 void CheckBaze::makeUniqueIndexes(CheckResult& result)
 {
     // A database brought over from elsewhere may already hold a number twice: it keeps working, the
@@ -620,7 +647,7 @@ void CheckBaze::makeUniqueIndexes(CheckResult& result)
     // looks under its lock).
     for (const TableDef& t : schema()) {
         for (const IndexDef& i : t.indexes) {
-            if (!i.unique)
+            if (!i.unique || standsAsBuilt(m_db, t, i))
                 continue;
             const QString cols = [&] {
                 QStringList c;
