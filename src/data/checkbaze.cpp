@@ -148,6 +148,39 @@ QStringList integrityRows(QSqlDatabase& db, CheckDepth depth)
     return rows;
 }
 
+// The pages of `from` as they stand into `to`, under one read lock of `from` (a busy file waits as
+// long as that connection waits for any statement).
+bool copyPages(sqlite3* from, sqlite3* to, QString* error = nullptr)
+{
+    sqlite3_busy_timeout(to, 2000);
+    sqlite3_backup* b = sqlite3_backup_init(to, "main", from, "main");
+    const int stepped = b ? sqlite3_backup_step(b, -1) : SQLITE_ERROR;
+    const int finished = b ? sqlite3_backup_finish(b) : SQLITE_ERROR;
+    if (stepped == SQLITE_DONE && finished == SQLITE_OK)
+        return true;
+    if (error)
+        *error =
+            QString::fromUtf8(stepped == SQLITE_DONE || !b ? sqlite3_errmsg(to) : sqlite3_errstr(stepped));
+    return false;
+}
+
+// The backup copy of the start-up check: the file's pages as they are, the same bytes the quick check
+// beside it reads. VACUUM INTO would write every row and every index entry again, and cost as much
+// again as the check itself.
+bool copyPagesInto(QSqlDatabase& db, const QString& file, QString* error)
+{
+    sqlite3* from = sqliteHandle(db);
+    sqlite3* to = nullptr;
+    const bool opened =
+        from && sqlite3_open_v2(file.toUtf8().constData(), &to, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                                nullptr) == SQLITE_OK;
+    const bool ok = opened && copyPages(from, to, error);
+    if (!opened && error)
+        *error = to ? QString::fromUtf8(sqlite3_errmsg(to)) : QStringLiteral("nema veze s bazom podataka");
+    sqlite3_close_v2(to);
+    return ok;
+}
+
 } // namespace
 
 QStringList integrityProblems(const QString& file, CheckDepth depth)
@@ -231,7 +264,7 @@ CheckResult CheckBaze::run()
     const QString backup = Paths::backupFile();
     const QString fresh = backup + QStringLiteral(".nova");
 
-    // The quick check reads the file on a connection of its own while this one copies it, so the two
+    // The quick check reads the file on a connection of its own while this one copies its pages, so the two
     // readings overlap; the copy of a file that fails the check is thrown away unused. A file this
     // connection is still writing (or one only in memory) is checked here first, as it stands.
     const QString file = m_db.databaseName();
@@ -246,7 +279,7 @@ CheckResult CheckBaze::run()
         QDir().mkpath(QFileInfo(backup).absolutePath());
         const QFileInfo old(backup);
         if (!(old.exists() && !old.isFile()) && !(QFileInfo::exists(fresh) && !QFile::remove(fresh)))
-            copied = data::run(m_db, QStringLiteral("VACUUM INTO ?"), {fresh}, &copyError);
+            copied = copyPagesInto(m_db, fresh, &copyError);
     }
 
     // A damaged file is not touched, and the backup of the last good check stays as it is.
@@ -695,13 +728,7 @@ bool copyDatabase(const QString& from, const QString& to)
     sqlite3* dst = nullptr;
     bool ok = sqlite3_open_v2(from.toUtf8().constData(), &src, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
               sqlite3_open_v2(to.toUtf8().constData(), &dst, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
-    if (ok) {
-        sqlite3_busy_timeout(dst, 2000);
-        sqlite3_backup* b = sqlite3_backup_init(dst, "main", src, "main");
-        ok = b && sqlite3_backup_step(b, -1) == SQLITE_DONE;
-        if (b)
-            ok = sqlite3_backup_finish(b) == SQLITE_OK && ok;
-    }
+    ok = ok && copyPages(src, dst);
     sqlite3_close_v2(src);
     sqlite3_close_v2(dst);
     return ok;
