@@ -20,6 +20,11 @@ trap cleanup EXIT
 port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 "${as[@]}" "$bin/initdb" -D "$dir/data" -U tarvel --auth=trust -E UTF8 --locale=C.UTF-8 >"$dir/initdb.log" 2>&1 ||
   { cat "$dir/initdb.log" >&2; exit 1; }
+# Every role connects without a password except tarvel_lozinka, which a test creates to see the
+# program ask for a password and keep it.
+hba="$dir/data/pg_hba.conf"
+{ echo "host all tarvel_lozinka 127.0.0.1/32 scram-sha-256"; cat "$hba"; } >"$dir/hba.new"
+"${as[@]}" cp "$dir/hba.new" "$hba"
 # A test server: nothing of it outlives the test, so it need not wait for the disk.
 "${as[@]}" "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
   -o "-h 127.0.0.1 -p $port -k $dir -c fsync=off -c synchronous_commit=off -c full_page_writes=off" start >/dev/null ||

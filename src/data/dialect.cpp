@@ -14,9 +14,6 @@ namespace tarvel::data {
 
 namespace {
 
-// The one lock every outermost unit of work takes on the server, like SQLite's write lock of the file.
-constexpr qint64 WriteLock = 0x74617276; // "tarv"
-
 QString hiddenKey()
 {
     return QStringLiteral("rowid");

@@ -84,6 +84,8 @@ public:
     // The statements that start the outermost unit: it holds the store's write lock from its start
     // (SQLite: BEGIN IMMEDIATE; PostgreSQL: one lock of the whole database, taken in the transaction).
     QStringList beginUnit() const;
+    // That lock on the server: the advisory lock every workstation's outermost unit takes.
+    static constexpr qint64 WriteLock = 0x74617276; // "tarv"
     bool inTransaction(QSqlDatabase& db) const;
 
     // ---- Errors -------------------------------------------------------------------------------

@@ -190,16 +190,37 @@ StoreResult InvoiceStore::store(const InvoiceEntry& entry, EntryVariant variant,
     if (mode == EntryMode::Edit && (!fiskalWasOpen || fiskal->recNo() < 0))
         throw TarvelError(ErrorKind::Other, QStringLiteral("Nema računa za izmjenu."));
 
+    if (!fiskalWasOpen)
+        fiskal->open();
+    // Only a unit of its own is run again: inside a caller's unit the caller's work is lost with it.
+    const bool own = !data::inTransaction(m_dm.connection());
+    for (int attempt = 0;; ++attempt) {
+        bool begun = false;
+        try {
+            return storeUnit(entry, variant, mode, begun);
+        } catch (const TarvelError& e) {
+            // Everything of the unit was rolled back, the table objects read again: the second run
+            // builds it all from the entry and the company row as they stand then. A lock not granted
+            // before the unit began was already asked for twice.
+            if (attempt > 0 || !own || !begun || e.kind() != ErrorKind::TableBusy)
+                throw;
+        }
+    }
+}
+
+StoreResult InvoiceStore::storeUnit(const InvoiceEntry& entry, EntryVariant variant, EntryMode mode,
+                                    bool& begun)
+{
+    TableObject* fiskal = m_dm.FiskalTable;
     StoreResult result;
     result.appended = appendsRow(mode);
     m_eRacun.reset();
     m_staraDatoteka.clear();
     QString novaDatoteka;
-    if (!fiskalWasOpen)
-        fiskal->open();
     try {
         // A failure anywhere rolls the unit back, and with it the table objects that wrote in it.
         data::Transaction unit(m_dm.connection());
+        begun = true;
         // The counter as it stands under the lock, not as last read.
         const OpciPodaci company = data::procitajOpci(m_dm);
         result.autokey = writeInvoice(entry, variant, mode, company, result);

@@ -100,6 +100,8 @@ QString numberTakenMessage(const QString& brRac);
 // "zapisan" in ERACUN): when it cannot be issued as one (no KPD code, no customer OIB, no valid IBAN...)
 // the store refuses with the reasons and writes nothing. An e-invoice marked as sent is not changed
 // any more; one that stops being an e-invoice in a correction leaves the outbox.
+// A unit that meets another workstation's work mid-way (a deadlock, a lock not granted in time) is
+// rolled back whole and built once more from the entry; a second such failure is raised (TableBusy).
 class InvoiceStore
 {
 public:
@@ -107,6 +109,7 @@ public:
     StoreResult store(const InvoiceEntry& entry, EntryVariant variant, EntryMode mode);
 
 private:
+    StoreResult storeUnit(const InvoiceEntry& entry, EntryVariant variant, EntryMode mode, bool& begun);
     qint64 writeInvoice(const InvoiceEntry& entry, EntryVariant variant, EntryMode mode,
                         const OpciPodaci& company, StoreResult& result);
     void writeLedger(const QVariantMap& invoice, qint64 autokey);

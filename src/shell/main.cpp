@@ -1,4 +1,5 @@
 #include "app/errorhandler.h"
+#include "app/lozinkaposluzitelja.h"
 #include "app/oforma.h"
 #include "app/placement.h"
 #include "app/poruka.h"
@@ -10,8 +11,6 @@
 #include "shell/startup.h"
 #include "shell/uvozbaze.h"
 
-#include <QInputDialog>
-#include <QLineEdit>
 #include <QScreen>
 
 int main(int argc, char** argv)
@@ -35,15 +34,7 @@ int main(int argc, char** argv)
                      [&window] { shell::bringForward(&window); });
     shell::installScreens(window);
     data::setSecretStoreNotice([&window](const QString& text) { app::Poruka::inform(&window, text); });
-    data::TDM::setServerPasswordPrompt(
-        [&window](const QString& server, const QString& user) -> std::optional<QString> {
-            bool ok = false;
-            const QString password = QInputDialog::getText(
-                &window, QStringLiteral("Poslužitelj baze podataka"),
-                QStringLiteral("Lozinka korisnika %1 na poslužitelju %2:").arg(user, server),
-                QLineEdit::Password, QString(), &ok);
-            return ok ? std::optional<QString>(password) : std::nullopt;
-        });
+    data::TDM::setServerPasswordPrompt(app::serverPasswordPrompt(&window));
 
     data::TDM dm;
     window.attachDataModule();

@@ -1,7 +1,12 @@
+#include "data/dialect.h"
 #include "entryfixture.h"
 #include "invoicing/invoiceentry.h"
 
+#include <QDeadlineTimer>
 #include <QTest>
+#include <QThread>
+#include <atomic>
+#include <thread>
 
 using namespace tarvel;
 using namespace tarvel::invoicing;
@@ -49,6 +54,8 @@ private Q_SLOTS:
     void deletedLedgerEntryComesBack();
     void failureLeavesNothing_data();
     void failureLeavesNothing();
+    void deadlockedStoreRunsOnceMore_data();
+    void deadlockedStoreRunsOnceMore();
 };
 
 void TestInvoiceStore::entryModes_data()
@@ -283,6 +290,112 @@ void TestInvoiceStore::failureLeavesNothing()
     QCOMPARE(fx.scalar("SELECT POTRAZUJE FROM PROMETNA WHERE KEYFISKAL = ?", {r.autokey}).toDouble(), 500.0);
     QCOMPARE(f->value("AUTOKEY").toLongLong(), r.autokey);
     QVERIFY(r.autokey != older);
+}
+
+// Deadlocks the server has found in the test database so far.
+int serverDeadlocks(EntryFixture& fx)
+{
+    fx.exec("SELECT pg_stat_clear_snapshot()");
+    return fx.scalar("SELECT deadlocks FROM pg_stat_database WHERE datname = current_database()").toInt();
+}
+
+void TestInvoiceStore::deadlockedStoreRunsOnceMore_data()
+{
+    QTest::addColumn<int>("deadlocks");
+    QTest::newRow("once: run again and stored") << 1;
+    QTest::newRow("twice: reported, nothing stored") << 2;
+}
+
+// Another workstation holds the company row and then asks for the write lock the store's unit holds,
+// while that unit waits for the row: the server stops the store's unit (40P01). The store runs the
+// whole unit once more from the entry; a second deadlock is reported and leaves nothing behind.
+void TestInvoiceStore::deadlockedStoreRunsOnceMore()
+{
+    if (!onServer())
+        QSKIP("a deadlock between workstations needs the server");
+    QFETCH(int, deadlocks);
+    EntryFixture fx;
+    InvoiceStore store(*fx.dm);
+    const double counter = fx.counter();
+    const int deadlocksBefore = serverDeadlocks(fx);
+
+    std::atomic<bool> holdsRow{false};
+    QString otherError;
+    std::thread other([&] {
+        const QString name = QStringLiteral("other_workstation");
+        {
+            QSqlDatabase db = serverConnection(name);
+            QSqlQuery q(db);
+            auto run = [&](const QString& sql) {
+                if (!q.exec(sql) && otherError.isEmpty())
+                    otherError = sql + QStringLiteral(": ") + q.lastError().text();
+            };
+            // until the store's connection waits for a lock this one holds
+            auto storeWaits = [&] {
+                QDeadlineTimer deadline(30000);
+                while (!deadline.hasExpired()) {
+                    run(QStringLiteral("SELECT count(*) FROM pg_locks WHERE NOT granted"));
+                    if (q.next() && q.value(0).toInt() > 0)
+                        return;
+                    QThread::msleep(20);
+                }
+                otherError = QStringLiteral("the store never waited");
+            };
+            const QString lock = QStringLiteral("SELECT pg_advisory_lock(%1)").arg(data::Dialect::WriteLock);
+            const QString unlock =
+                QStringLiteral("SELECT pg_advisory_unlock(%1)").arg(data::Dialect::WriteLock);
+            // this workstation never gives way: the store's unit is the one the server stops
+            run(QStringLiteral("SET deadlock_timeout = '60s'"));
+            run(QStringLiteral("BEGIN"));
+            run(QStringLiteral("UPDATE OPCI SET ULICA = 'Druga ulica 2'"));
+            holdsRow = true;
+            for (int i = 0; i < deadlocks; ++i) {
+                if (i > 0) { // the second run waits for the write lock: let it in, up to the company row
+                    storeWaits();
+                    run(unlock);
+                }
+                storeWaits();
+                run(lock);
+            }
+            run(QStringLiteral("COMMIT"));
+            run(unlock);
+        }
+        QSqlDatabase::removeDatabase(name);
+    });
+    while (!holdsRow)
+        QThread::msleep(5);
+
+    bool raised = false;
+    StoreResult r;
+    try {
+        r = store.store(customerEntry(100), EntryVariant::Customer, EntryMode::New);
+    } catch (const TarvelError& e) {
+        raised = true;
+        QCOMPARE(e.kind(), ErrorKind::TableBusy);
+    }
+    other.join();
+    QVERIFY2(otherError.isEmpty(), qPrintable(otherError));
+
+    QDeadlineTimer deadline(15000); // the server counts a deadlock once its session reports it
+    while (serverDeadlocks(fx) < deadlocksBefore + deadlocks && !deadline.hasExpired())
+        QThread::msleep(100);
+    QCOMPARE(serverDeadlocks(fx), deadlocksBefore + deadlocks);
+    // the other workstation's change stays, whatever the store did
+    QCOMPARE(fx.scalar("SELECT ULICA FROM OPCI").toString(), QStringLiteral("Druga ulica 2"));
+    QCOMPARE(fx.dm->FiskalTable->state(), data::TableObject::State::Browse);
+    if (deadlocks > 1) {
+        QVERIFY(raised);
+        QCOMPARE(fx.count("FISKAL"), 0);
+        QCOMPARE(fx.count("PROMETNA"), 0);
+        QCOMPARE(fx.counter(), counter);
+        return;
+    }
+    QVERIFY(!raised);
+    QCOMPARE(fx.count("FISKAL"), 1);
+    QCOMPARE(fx.scalar("SELECT BR_RAC FROM FISKAL").toString().trimmed(), r.brRac);
+    QCOMPARE(fx.counter(), counter + 1);
+    QCOMPARE(fx.scalar("SELECT count(*) FROM PROMETNA WHERE KEYFISKAL = ?", {r.autokey}).toInt(), 1);
+    QCOMPARE(fx.dm->FiskalTable->value("AUTOKEY").toLongLong(), r.autokey);
 }
 
 QTEST_GUILESS_MAIN(TestInvoiceStore)

@@ -1,9 +1,15 @@
+#include "../servers/postgresql.h"
+#include "app/lozinkaposluzitelja.h"
 #include "core/cipher.h"
+#include "data/store.h"
 #include "data/tajne.h"
 #include "fixture.h"
 #include "master/opci.h"
 
+#include <QInputDialog>
 #include <QProcess>
+#include <QSqlDriver>
+#include <QSqlField>
 #include <QStandardPaths>
 
 using namespace tarvel;
@@ -204,7 +210,97 @@ private Q_SLOTS:
         save(fx, p);
         QCOMPARE(opci(fx, "PASS_CERT"), foreign);
     }
+
+    // A server that wants a password (the test server asks one of tarvel_lozinka, see
+    // scripts/with-postgres.sh): the program asks once in its password window, connects and keeps the
+    // password in the secret store; the next start asks nothing. A password changed on the server is
+    // asked again and replaces the kept one; one the server refuses is reported and never kept.
+    void serverPasswordAskedOnceAndKept()
+    {
+        if (!onServer())
+            QSKIP("the password of a database server needs the server");
+        MasterFixture fx;
+        fx.dm.reset();
+        const QString role = QStringLiteral("tarvel_lozinka");
+        // the server's administrator, whom the test server trusts
+        const QString admin = QStringLiteral("administrator");
+        QSqlDatabase adminDb = serverConnection(admin);
+        auto adminSql = [&](const QString& sql) {
+            QSqlQuery q(adminDb);
+            QVERIFY2(q.exec(sql), qPrintable(sql + QStringLiteral(": ") + q.lastError().text()));
+        };
+        auto setPassword = [&](const QString& password) {
+            QSqlField value(QStringLiteral("p"), QMetaType(QMetaType::QString));
+            value.setValue(password);
+            adminSql(QStringLiteral("ALTER ROLE tarvel_lozinka PASSWORD ") +
+                     adminDb.driver()->formatValue(value));
+        };
+        adminSql(QStringLiteral("DO $$BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = "
+                                "'tarvel_lozinka') THEN CREATE ROLE tarvel_lozinka LOGIN; END IF; END$$"));
+        adminSql(QStringLiteral("GRANT %1 TO tarvel_lozinka").arg(testServer()->user));
+        setPassword(QStringLiteral("Šifra baze 1"));
+        StoreSettings settings = *testServer();
+        settings.user = role;
+        settings.write();
+
+        int asked = 0;
+        QString typed;
+        QStringList seen;
+        TDM::setServerPasswordPrompt([&](const QString& server, const QString& user) {
+            ++asked;
+            onModal<QInputDialog>([&](QInputDialog* d) {
+                seen = {d->objectName(), d->labelText()};
+                QCOMPARE(d->textEchoMode(), QLineEdit::Password);
+                type(typed);
+                press(Qt::Key_Return);
+            });
+            return app::serverPasswordPrompt(nullptr)(server, user);
+        });
+        auto start = [&] {
+            data::TDM dm;
+            dm.create();
+            return data::scalar(dm.connection(), QStringLiteral("SELECT current_user")).toString();
+        };
+        auto keptPassword = [&] {
+            return secretTool({"lookup", "server", SecretService, "user", settings.secretEntry()});
+        };
+        QVERIFY(keptPassword().isEmpty());
+
+        typed = QStringLiteral("Šifra baze 1");
+        QCOMPARE(start(), role);
+        QCOMPARE(asked, 1);
+        QCOMPARE(seen.value(0), QStringLiteral("lozinkaPosluzitelja"));
+        QCOMPARE(seen.value(1), QStringLiteral("Lozinka korisnika tarvel_lozinka na poslužitelju %1:")
+                                    .arg(settings.serverName()));
+        QCOMPARE(keptPassword(), typed);
+        QCOMPARE(start(), role); // the next start asks nothing
+        QCOMPARE(asked, 1);
+
+        setPassword(QStringLiteral("Nova šifra 2"));
+        typed = QStringLiteral("Nova šifra 2");
+        QCOMPARE(start(), role);
+        QCOMPARE(asked, 2);
+        QCOMPARE(keptPassword(), typed);
+
+        setPassword(QStringLiteral("Treća šifra 3"));
+        typed = QStringLiteral("kriva");
+        try {
+            start();
+            QFAIL("a refused password opened the database");
+        } catch (const TarvelError& e) {
+            QVERIFY2(
+                e.message().startsWith(
+                    QStringLiteral("Poslužitelj baze podataka %1 nije dostupan").arg(settings.serverName())),
+                qPrintable(e.message()));
+        }
+        QCOMPARE(asked, 3);
+        QCOMPARE(keptPassword(), QStringLiteral("Nova šifra 2"));
+        TDM::setServerPasswordPrompt({});
+        adminDb.close();
+        adminDb = QSqlDatabase();
+        QSqlDatabase::removeDatabase(admin);
+    }
 };
 
-QTEST_GUILESS_MAIN(TestTajne)
+QTEST_MAIN(TestTajne)
 #include "tst_tajne.moc"
