@@ -21,9 +21,9 @@ private Q_SLOTS:
                                       << "reports/preview.cpp"; // TPregledForma::Script
         QTest::newRow("page set-up") << "QPageSetupDialog"
                                      << "reports/preview.cpp";
-        // The server password prompt the start-up hands to the data module (tests give their own).
+        // The server password prompt the start-up hands to the data module (app::serverPasswordPrompt).
         QTest::newRow("input dialog") << "QInputDialog"
-                                      << "shell/main.cpp";
+                                      << "app/lozinkaposluzitelja.cpp";
         QTest::newRow("colour dialog") << "QColorDialog" << QString();
         QTest::newRow("font dialog") << "QFontDialog" << QString();
     }
