@@ -165,8 +165,7 @@ bool copyPages(sqlite3* from, sqlite3* to, QString* error = nullptr)
 }
 
 // The backup copy of the start-up check: the file's pages as they are, the same bytes the quick check
-// beside it reads. VACUUM INTO would write every row and every index entry again, and cost as much
-// again as the check itself.
+// beside it reads. VACUUM INTO would write every row and every index entry again, twice the work.
 bool copyPagesInto(QSqlDatabase& db, const QString& file, QString* error)
 {
     sqlite3* from = sqliteHandle(db);
@@ -264,9 +263,9 @@ CheckResult CheckBaze::run()
     const QString backup = Paths::backupFile();
     const QString fresh = backup + QStringLiteral(".nova");
 
-    // The quick check reads the file on a connection of its own while this one copies its pages, so the two
-    // readings overlap; the copy of a file that fails the check is thrown away unused. A file this
-    // connection is still writing (or one only in memory) is checked here first, as it stands.
+    // The quick check reads the file on a connection of its own while this one copies its pages, so
+    // the two readings overlap; the copy of a file that fails the check is thrown away unused. A file
+    // this connection is still writing (or one only in memory) is checked here first, as it stands.
     const QString file = m_db.databaseName();
     const bool overlap = m_depth == CheckDepth::Quick && !inTransaction(m_db) && !file.isEmpty() &&
                          file != QLatin1String(":memory:") && QFileInfo(file).isFile();
