@@ -202,7 +202,8 @@ int main(int argc, char** argv)
             ok = false;
         p->close();
 
-        // The check at the first start of a new build, beside the plain copy of the file it begins with.
+        // The check at the first start of a new build (quick_check), beside the plain copy of the file
+        // it begins with.
         const QString copy = QFileInfo(file).absolutePath() + QStringLiteral("/copy.db");
         QFile::remove(copy);
         const double vacuumS =
@@ -210,13 +211,21 @@ int main(int argc, char** argv)
         QFile::remove(copy);
         const Snapshot before = snapshot(tdm.connection());
         t.restart();
-        const CheckResult r = tdm.checkDatabase();
+        const CheckResult r = tdm.checkDatabase(CheckDepth::Quick);
         const double checkS = t.elapsed() / 1000.0;
         const Snapshot after = snapshot(tdm.connection());
         std::printf("%-58s %10.2f s\n", "sqlite3 file \"VACUUM INTO 'copy.db'\"", vacuumS);
-        ok &= report("structure check of an unchanged database", checkS, 3 * vacuumS, "s");
+        ok &= report("start-up check of an unchanged database", checkS, 3 * vacuumS, "s");
         std::printf("    %.2f x the copy; tables left as they were: %s\n", checkS / vacuumS,
                     qPrintable(r.unchanged.join(QLatin1Char(' '))));
+        // The menu's check ("Provjera baze podataka") compares every index with its table as well: it
+        // runs on request, so it has no target here.
+        t.restart();
+        const CheckResult full = tdm.checkDatabase(CheckDepth::Full);
+        const double fullS = t.elapsed() / 1000.0;
+        std::printf("%-58s %10.2f s    (%.2f x the copy)\n",
+                    "the menu's check (integrity_check), for comparison", fullS, fullS / vacuumS);
+        ok &= full.ok() && snapshot(tdm.connection()) == after;
         t.restart();
         const QString quick = scalar(tdm.connection(), QStringLiteral("PRAGMA quick_check")).toString();
         std::printf("%-58s %10.2f s    (%s)\n", "PRAGMA quick_check, for comparison", t.elapsed() / 1000.0,

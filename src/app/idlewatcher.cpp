@@ -105,10 +105,9 @@ void IdleWatcher::refreshOpenTables()
         anyEditing = anyEditing || editing(t);
     const bool reconnect = dm->FiskalTable->active() && !anyEditing;
     // Reconnecting needs every table closed; otherwise only the watched ones are read again.
-    QList<TableObject*> watched = reconnect
-                                      ? dm->tables()
-                                      : QList<TableObject*>{dm->FiskalTable, dm->OpcaTable,
-                                                            dm->KomitentiTable, dm->OPZTable, dm->PrivrTable};
+    QList<TableObject*> watched =
+        reconnect ? dm->tables() : QList<TableObject*>{dm->FiskalTable, dm->OpcaTable, dm->KomitentiTable,
+                                                       dm->KupciTable,  dm->OPZTable,  dm->PrivrTable};
     QList<Kept> kept;
     for (TableObject* t : watched) {
         if (!t->active() || editing(t))

@@ -36,7 +36,7 @@ public:
     // One tick at once (tests).
     void tick();
 
-    // The refresh of the open tables (FISKAL reconnects the database; OPCI, the party table, OPZSTAT
+    // The refresh of the open tables (FISKAL reconnects the database; OPCI, the party tables, OPZSTAT
     // and PRIVR are read again), each keeping its current row.
     static void refreshOpenTables();
 

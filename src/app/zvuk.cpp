@@ -12,7 +12,18 @@ namespace tarvel::app {
 
 namespace {
 
-std::function<void(Zvuk, bool)> g_observer;
+struct ScriptState
+{
+    bool active = false;
+    QList<Zvuk> cues;
+    QList<bool> playable;
+};
+
+ScriptState& script()
+{
+    static ScriptState s;
+    return s;
+}
 
 QString cueFile(Zvuk cue)
 {
@@ -26,8 +37,9 @@ void playCue(Zvuk cue)
 {
     const QFileInfo file(cueFile(cue));
     const bool playable = file.isFile() && file.isReadable() && file.size() > 44;
-    if (g_observer) {
-        g_observer(cue, playable);
+    if (ScriptState& s = script(); s.active) {
+        s.cues << cue;
+        s.playable << playable;
         return;
     }
     if (!playable) {
@@ -51,9 +63,31 @@ void playCue(Zvuk cue)
         effect->play();
 }
 
-void setCueObserver(std::function<void(Zvuk, bool)> observer)
+CueScript::CueScript()
 {
-    g_observer = std::move(observer);
+    Q_ASSERT(!script().active);
+    script() = ScriptState{true, {}, {}};
+}
+
+CueScript::~CueScript()
+{
+    script() = ScriptState{};
+}
+
+QList<Zvuk> CueScript::cues() const
+{
+    return script().cues;
+}
+
+QList<bool> CueScript::playable() const
+{
+    return script().playable;
+}
+
+void CueScript::clear()
+{
+    script().cues.clear();
+    script().playable.clear();
 }
 
 } // namespace tarvel::app

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <functional>
+#include <QList>
 
 namespace tarvel::app {
 
@@ -10,8 +10,18 @@ enum class Zvuk { Pitanje, Podsjetnik };
 
 void playCue(Zvuk cue);
 
-// Tests watch the cues instead of hearing them: the observer receives each cue and whether its file
-// was playable; nothing is played while an observer is set.
-void setCueObserver(std::function<void(Zvuk cue, bool filePlayable)> observer);
+// Tests watch the cues instead of hearing them, as with Poruka: while a CueScript lives nothing is
+// played; every cue is recorded with whether its file was playable. Scripts do not nest.
+class CueScript
+{
+public:
+    CueScript();
+    ~CueScript();
+    CueScript(const CueScript&) = delete;
+    CueScript& operator=(const CueScript&) = delete;
+    QList<Zvuk> cues() const;     // every cue, in order
+    QList<bool> playable() const; // for each cue: its file could be played
+    void clear();                 // forgets the cues recorded so far
+};
 
 } // namespace tarvel::app

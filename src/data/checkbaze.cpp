@@ -13,6 +13,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <atomic>
+#include <filesystem>
 #include <future>
 #include <sqlite3.h>
 
@@ -147,6 +148,39 @@ QStringList integrityRows(QSqlDatabase& db, CheckDepth depth)
     return rows;
 }
 
+// The pages of `from` as they stand into `to`, under one read lock of `from` (a busy file waits as
+// long as that connection waits for any statement).
+bool copyPages(sqlite3* from, sqlite3* to, QString* error = nullptr)
+{
+    sqlite3_busy_timeout(to, 2000);
+    sqlite3_backup* b = sqlite3_backup_init(to, "main", from, "main");
+    const int stepped = b ? sqlite3_backup_step(b, -1) : SQLITE_ERROR;
+    const int finished = b ? sqlite3_backup_finish(b) : SQLITE_ERROR;
+    if (stepped == SQLITE_DONE && finished == SQLITE_OK)
+        return true;
+    if (error)
+        *error =
+            QString::fromUtf8(stepped == SQLITE_DONE || !b ? sqlite3_errmsg(to) : sqlite3_errstr(stepped));
+    return false;
+}
+
+// The backup copy of the start-up check: the file's pages as they are, the same bytes the quick check
+// beside it reads. VACUUM INTO would write every row and every index entry again, and cost as much
+// again as the check itself.
+bool copyPagesInto(QSqlDatabase& db, const QString& file, QString* error)
+{
+    sqlite3* from = sqliteHandle(db);
+    sqlite3* to = nullptr;
+    const bool opened =
+        from && sqlite3_open_v2(file.toUtf8().constData(), &to, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                                nullptr) == SQLITE_OK;
+    const bool ok = opened && copyPages(from, to, error);
+    if (!opened && error)
+        *error = to ? QString::fromUtf8(sqlite3_errmsg(to)) : QStringLiteral("nema veze s bazom podataka");
+    sqlite3_close_v2(to);
+    return ok;
+}
+
 } // namespace
 
 QStringList integrityProblems(const QString& file, CheckDepth depth)
@@ -230,7 +264,7 @@ CheckResult CheckBaze::run()
     const QString backup = Paths::backupFile();
     const QString fresh = backup + QStringLiteral(".nova");
 
-    // The quick check reads the file on a connection of its own while this one copies it, so the two
+    // The quick check reads the file on a connection of its own while this one copies its pages, so the two
     // readings overlap; the copy of a file that fails the check is thrown away unused. A file this
     // connection is still writing (or one only in memory) is checked here first, as it stands.
     const QString file = m_db.databaseName();
@@ -245,7 +279,7 @@ CheckResult CheckBaze::run()
         QDir().mkpath(QFileInfo(backup).absolutePath());
         const QFileInfo old(backup);
         if (!(old.exists() && !old.isFile()) && !(QFileInfo::exists(fresh) && !QFile::remove(fresh)))
-            copied = data::run(m_db, QStringLiteral("VACUUM INTO ?"), {fresh}, &copyError);
+            copied = copyPagesInto(m_db, fresh, &copyError);
     }
 
     // A damaged file is not touched, and the backup of the last good check stays as it is.
@@ -320,9 +354,13 @@ CheckResult CheckBaze::run()
         makeUniqueIndexes(result);
 
     if (result.stoppedAt.isEmpty() && result.keptOld.isEmpty()) {
-        // Only now does the new copy take the place of the last good check's copy.
-        QFile::remove(backup);
-        result.backupMade = QFile::rename(fresh, backup);
+        // Only now does the new copy take the place of the last good check's copy, in one step: there
+        // is no moment without a backup, and a failed rename leaves the old one.
+        std::error_code failed;
+        std::filesystem::rename(fresh.toStdU16String(), backup.toStdU16String(), failed);
+        result.backupMade = !failed;
+        if (failed)
+            QFile::remove(fresh);
         TDM::writeStoredVersion(m_stamp);
         result.completed = true;
         report(Maximum, Maximum, QStringLiteral("Provjera baza završena"));
@@ -613,6 +651,28 @@ CheckResult CheckBaze::runOnServer()
     return result;
 }
 
+namespace {
+
+// A unique index already in the file as this build makes it holds each value once: the store refuses
+// a second one on every write, and the search for values held twice would only read that same index.
+// (On the server the search runs every time; its index definitions are not kept as their text.)
+bool standsAsBuilt(QSqlDatabase& db, const TableDef& t, const IndexDef& i)
+{
+    if (Dialect::of(db).postgres())
+        return false;
+    try {
+        return scalar(db,
+                      QStringLiteral("SELECT count(*) FROM main.sqlite_master WHERE type = 'index' AND "
+                                     "name = ? AND tbl_name = ? AND sql = ?"),
+                      {i.name, t.name, indexStatement(t, i, false)})
+                   .toInt() > 0;
+    } catch (const TarvelError&) {
+        return false;
+    }
+}
+
+} // namespace
+
 void CheckBaze::makeUniqueIndexes(CheckResult& result)
 {
     // A database brought over from elsewhere may already hold a number twice: it keeps working, the
@@ -620,7 +680,7 @@ void CheckBaze::makeUniqueIndexes(CheckResult& result)
     // looks under its lock).
     for (const TableDef& t : schema()) {
         for (const IndexDef& i : t.indexes) {
-            if (!i.unique)
+            if (!i.unique || standsAsBuilt(m_db, t, i))
                 continue;
             const QString cols = [&] {
                 QStringList c;
@@ -668,13 +728,7 @@ bool copyDatabase(const QString& from, const QString& to)
     sqlite3* dst = nullptr;
     bool ok = sqlite3_open_v2(from.toUtf8().constData(), &src, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
               sqlite3_open_v2(to.toUtf8().constData(), &dst, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
-    if (ok) {
-        sqlite3_busy_timeout(dst, 2000);
-        sqlite3_backup* b = sqlite3_backup_init(dst, "main", src, "main");
-        ok = b && sqlite3_backup_step(b, -1) == SQLITE_DONE;
-        if (b)
-            ok = sqlite3_backup_finish(b) == SQLITE_OK && ok;
-    }
+    ok = ok && copyPages(src, dst);
     sqlite3_close_v2(src);
     sqlite3_close_v2(dst);
     return ok;

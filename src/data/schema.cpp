@@ -302,9 +302,11 @@ QString sqlType(const ColumnDef& c)
 QString columnSql(const ColumnDef& c)
 {
     QString s = quoteIdentifier(c.name) + QLatin1Char(' ') + sqlType(c);
-    if (c.generated()) // kept in the index only: the table's rows stay as they were
+    // Stored in the row, not computed on reading: the start-up check (quick_check) computes every
+    // virtual column of every row, which at a million invoices cost more than copying the file.
+    if (c.generated())
         return quoteIdentifier(c.name) + QStringLiteral(" TEXT GENERATED ALWAYS AS (") +
-               foldSql(quoteIdentifier(c.foldOf)) + QStringLiteral(") VIRTUAL");
+               foldSql(quoteIdentifier(c.foldOf)) + QStringLiteral(") STORED");
     if (c.type == ColType::Counter) {
         // An auto-increment key in SQLite is the rowid alias; the AUTOKEY tables name the constraint.
         if (c.primaryKey)

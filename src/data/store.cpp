@@ -137,10 +137,7 @@ int sqlCroatian(void*, int lengthA, const void* a, int lengthB, const void* b)
 
 void registerStoreFunctions(QSqlDatabase& db)
 {
-    const QVariant h = db.driver()->handle();
-    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
-        return;
-    auto* handle = *static_cast<sqlite3* const*>(h.data());
+    sqlite3* handle = sqliteHandle(db);
     if (!handle)
         return;
     sqlite3_create_function_v2(handle, "tarvel_fold", 1, SQLITE_UTF16 | SQLITE_DETERMINISTIC, nullptr,
@@ -227,15 +224,15 @@ QVariant scalar(QSqlDatabase& db, const QString& sql, const QVariantList& binds)
     return v;
 }
 
-namespace {
-
-sqlite3* handleOf(QSqlDatabase& db)
+sqlite3* sqliteHandle(QSqlDatabase& db)
 {
     const QVariant h = db.driver() ? db.driver()->handle() : QVariant();
     if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
         return nullptr;
     return *static_cast<sqlite3* const*>(h.data());
 }
+
+namespace {
 
 [[noreturn]] void raiseHandleError(sqlite3* h, int rc)
 {
@@ -251,7 +248,7 @@ class Statement
 {
 public:
     Statement(QSqlDatabase& db, const QString& sql, const QVariantList& binds)
-        : m_h(db.isOpen() ? handleOf(db) : nullptr)
+        : m_h(db.isOpen() ? sqliteHandle(db) : nullptr)
     {
         if (!m_h)
             return;

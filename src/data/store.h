@@ -10,6 +10,8 @@
 #include <QVector>
 #include <functional>
 
+struct sqlite3;
+
 namespace tarvel::data {
 
 // The case folding of every case-insensitive comparison: A-Z, the Croatian letters (Č/č, Ć/ć, Đ/đ,
@@ -32,6 +34,9 @@ int compareCroatian(QStringView a, QStringView b);
 // Registers tarvel_fold(text) and the collation HR on an open SQLite connection; the table objects use
 // them for case-insensitive comparisons and for sorting.
 void registerStoreFunctions(QSqlDatabase& db);
+// The SQLite connection under `db`, for what only the library's own interface does; null when `db`
+// is closed or on the server.
+sqlite3* sqliteHandle(QSqlDatabase& db);
 
 // Raises the store error as a TarvelError: busy file -> TableBusy, locked row/table -> RecordLocked,
 // a rejected value -> InvalidField, anything else -> Other with the store's text.

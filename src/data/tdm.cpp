@@ -131,6 +131,15 @@ QList<TableObject*> TDM::tables() const
             PDVTable,  PrometnaTable,  PrivrTable, OPZTable,    OtvoreneTable};
 }
 
+TableObject* TDM::partyTable(const QString& name) const
+{
+    if (name == QLatin1String("KOMINT"))
+        return KomitentiTable;
+    if (name == QLatin1String("KUPCI"))
+        return KupciTable;
+    throw TarvelError(ErrorKind::Other, QStringLiteral("Nepoznata tablica komitenata: ") + name);
+}
+
 QSqlDatabase& TDM::connection()
 {
     return m_db;

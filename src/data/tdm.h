@@ -47,8 +47,8 @@ public:
     static void setServerPasswordPrompt(ServerPasswordPrompt prompt);
 
     TableObject* OpcaTable;
-    TableObject* KomitentiTable; // KOMINT, switched to KUPCI while customers are shown
-    TableObject* KupciTable;
+    TableObject* KomitentiTable; // KOMINT: operators, and the parties of the companion mode
+    TableObject* KupciTable;     // KUPCI: customers
     TableObject* FiskalTable;
     TableObject* CjenikTable;
     TableObject* PostaTable;
@@ -58,6 +58,9 @@ public:
     TableObject* OPZTable;
     TableObject* OtvoreneTable;
     QList<TableObject*> tables() const;
+    // The party table object of the table `name` ("KOMINT" or "KUPCI"), for the screens that hold the
+    // run's current party table as a name; another name raises TarvelError.
+    TableObject* partyTable(const QString& name) const;
 
     // Shared values of the run.
     QString operatorOib;

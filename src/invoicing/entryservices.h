@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/errors.h"
+#include "core/seam.h"
 
 #include <QString>
 #include <functional>
@@ -9,10 +10,13 @@ class QWidget;
 
 namespace tarvel::data {
 class TableObject;
-}
+class TDM;
+} // namespace tarvel::data
 
-// What the entry windows need from other screens and from the shell: the party register and the price
-// list in selection mode, the idle watcher. They are reached only through here; tests replace them.
+// What the invoice book and its entry windows need from other screens and from the shell: the party
+// register and the price list in selection mode, the idle watcher, the main window's status line, the
+// fiscal "Potvrda" and the certificate report. They are reached only through here; the shell and the
+// tests replace single members.
 namespace tarvel::invoicing {
 
 struct ChosenParty
@@ -36,16 +40,27 @@ struct ChosenArticle
 
 struct EntryServices
 {
-    // The register over the data module's party table (its table name set by the caller), in selection
-    // mode, positioned at `positionOib` when it is not empty.
+    // The register over the table of `partyTable` (the caller's party table object, left as it is), in
+    // selection mode, positioned at `positionOib` when it is not empty.
     std::function<ChosenParty(QWidget* owner, data::TableObject* partyTable, const QString& positionOib)>
         chooseParty;
     std::function<ChosenArticle(QWidget* owner)> chooseArticle;
     std::function<void(bool on)> idleWatcher;
 
-    // The services in use; tests and the shell replace single members.
+    std::function<void(bool running)> statusTimer; // the main window's status timer
+    std::function<void()> clearServiceLabel;       // empties the main window's service label
+    // "Potvrda" after a fiscalized invoice.
+    std::function<void(QWidget* owner, const data::TableObject& fiskal, const QString& jir,
+                       const QString& zki, const QString& duration)>
+        confirmation;
+    // The A4 certificate confirmation (the certificate report).
+    std::function<void(QWidget* owner, data::TDM& dm)> certificateReport;
+
+    // The services in use; the shell replaces single members for the whole run.
     static EntryServices& current();
     static EntryServices defaults();
+
+    using Replace = tarvel::Replace<EntryServices>; // tests: the members replaced for a scope
 };
 
 } // namespace tarvel::invoicing

@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "data/filter.h"
 #include "data/lookups.h"
+#include "data/opci.h"
 #include "data/tableobject.h"
 #include "data/tdm.h"
 #include "eracun/brojeracuna.h"
@@ -10,7 +11,6 @@
 #include "eracun/izlaz.h"
 #include "invoicing/invoiceentry.h"
 #include "invoicing/invoicerules.h"
-#include "invoicing/ispisracuna.h"
 
 #include <QDir>
 #include <cmath>
@@ -65,7 +65,7 @@ QString stanjeERacuna(const QString& eracun)
     return QStringLiteral("zapisan");
 }
 
-eracun::Dokument eRacunRacuna(data::TDM& dm, const QVariantMap& fiskal, const QVariantMap& opci)
+eracun::Dokument eRacunRacuna(data::TDM& dm, const QVariantMap& fiskal, const data::OpciPodaci& tvrtka)
 {
     const auto kupac = data::partyByOib(dm.connection(), QStringLiteral("KUPCI"), tekst(fiskal, "OIB_KUP"));
     QString operater;
@@ -75,7 +75,8 @@ eracun::Dokument eRacunRacuna(data::TDM& dm, const QVariantMap& fiskal, const QV
     const QVariant od = fiskal.value(QStringLiteral("STORNO_OD"));
     if (!od.isNull() && od.toLongLong() > 0)
         stornirani = racunPoKljucu(dm, od.toLongLong());
-    return eracun::dokumentIzRedova(fiskal, opci, kupac.value_or(QVariantMap{}), operater, stornirani);
+    return eracun::dokumentIzRedova(fiskal, tvrtka.stupci(), kupac.value_or(QVariantMap{}), operater,
+                                    stornirani);
 }
 
 QString datotekaRacuna(const QVariantMap& fiskal)
@@ -96,8 +97,8 @@ QString posaljiERacun(data::TDM& dm)
                           QStringLiteral("Račun broj %1 nije e-račun: e-račun se piše za račun od 1.1.2026. "
                                          "kupcu s oznakom \"Prima e-račune\", plaćen transakcijskim računom.")
                               .arg(tekst(red, "BR_RAC")));
-    const QString put = eracun::zapisiUIzlaz(
-        eRacunRacuna(dm, red, racunZaIspis(dm, QStringLiteral("KUPCI"), true).tvrtka), eracun::izlaznaMapa());
+    const QString put =
+        eracun::zapisiUIzlaz(eRacunRacuna(dm, red, data::procitajOpci(dm)), eracun::izlaznaMapa());
     if (tekst(red, "ERACUN").isEmpty()) {
         fiskal->edit();
         fiskal->setValue(QStringLiteral("ERACUN"), QString::fromLatin1(ERacunZapisan));

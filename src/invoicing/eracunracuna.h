@@ -10,7 +10,8 @@
 
 namespace tarvel::data {
 class TDM;
-}
+struct OpciPodaci;
+} // namespace tarvel::data
 
 // An invoice as an e-invoice: whether it is one, its state in the book, and its document from the rows
 // it refers to. The store, the cancellation and the book share these.
@@ -32,8 +33,8 @@ bool jeERacunRacuna(const QVariantMap& fiskal, bool kupacPrimaERacune);
 QString stanjeERacuna(const QString& eracun);
 
 // The document of an invoice row: the customer from KUPCI by OIB_KUP, the operator's name from KOMINT
-// by OIB, and for a cancellation (STORNO_OD) the invoice it cancels. `opci` is the company row.
-eracun::Dokument eRacunRacuna(data::TDM& dm, const QVariantMap& fiskal, const QVariantMap& opci);
+// by OIB, and for a cancellation (STORNO_OD) the invoice it cancels; the seller is the company row.
+eracun::Dokument eRacunRacuna(data::TDM& dm, const QVariantMap& fiskal, const data::OpciPodaci& tvrtka);
 
 // The outbox file an invoice row's e-invoice has.
 QString datotekaRacuna(const QVariantMap& fiskal);

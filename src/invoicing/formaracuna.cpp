@@ -12,9 +12,7 @@
 #include "data/store.h"
 #include "data/tdm.h"
 #include "fiscal/certifikat.h"
-#include "fiscal/certreport.h"
 #include "fiscal/fiskalnostanje.h"
-#include "fiscal/poreznaforma.h"
 #include "invoicing/entryservices.h"
 #include "invoicing/eracunracuna.h"
 #include "invoicing/formaracunaunos.h"
@@ -62,44 +60,18 @@ QLabel* swatch(const QColor& c)
 
 } // namespace
 
-KnjigaUsluge KnjigaUsluge::defaults()
-{
-    KnjigaUsluge s;
-    s.statusniTimer = [](bool) {};
-    s.ocistiUslugu = [] {};
-    s.potvrda = [](QWidget* owner, const data::TableObject& fiskal, const QString& jir, const QString& zki,
-                   const QString& trajanje) {
-        std::unique_ptr<fiscal::TPoreznaForma> f(
-            fiscal::TPoreznaForma::zaRacun(fiskal, jir, zki, trajanje, owner));
-        f->exec();
-    };
-    s.potvrdaCertifikata = [](QWidget* owner, data::TDM& dm) {
-        fiscal::TCertReport layout(
-            fiscal::PodaciCertifikata::izOpci(data::procitajOpci(dm, data::Lozinke::S)));
-        reports::showPreview(layout, owner);
-    };
-    return s;
-}
-
-KnjigaUsluge& KnjigaUsluge::current()
-{
-    static KnjigaUsluge s = defaults();
-    return s;
-}
-
 // ---------------------------------------------------------------------------------------------
 
 TFormaRacuna::TFormaRacuna(QWidget* parent)
-    : QDialog(parent), m_dm(data::TDM::instance()), m_fiskal(m_dm->FiskalTable), m_party(m_dm->KomitentiTable)
+    : QDialog(parent), m_dm(data::TDM::instance()), m_fiskal(m_dm->FiskalTable),
+      m_customer(!m_dm->companionMode), m_party(m_dm->partyTable(partyTableName()))
 {
     setWindowTitle(QStringLiteral("Knjiga računa"));
     setObjectName(QStringLiteral("FormaRacuna"));
-    m_customer = !m_dm->companionMode;
     {
         app::WaitCursor wait;
         if (m_party->active())
             m_party->close();
-        m_party->setTableName(m_customer ? QStringLiteral("KUPCI") : QStringLiteral("KOMINT"));
         if (m_fiskal->active())
             m_fiskal->close();
         m_fiskal->setFilter({});
@@ -301,8 +273,7 @@ void TFormaRacuna::done(int result)
             m_fiskal->setFilter({});
         });
         EntryServices::current().idleWatcher(false);
-        if (KnjigaUsluge::current().ocistiUslugu)
-            KnjigaUsluge::current().ocistiUslugu();
+        EntryServices::current().clearServiceLabel();
         fiscal::zatvoriFiskalizaciju();
     }
     QDialog::done(result);
@@ -405,8 +376,7 @@ void TFormaRacuna::gumbFiskaliziraj(bool omogucen)
 
 void TFormaRacuna::statusniTimer(bool radi)
 {
-    if (KnjigaUsluge::current().statusniTimer)
-        KnjigaUsluge::current().statusniTimer(radi);
+    EntryServices::current().statusTimer(radi);
 }
 
 void TFormaRacuna::obavijest(const QString& tekst)
@@ -420,8 +390,7 @@ void TFormaRacuna::potvrda(const QString& jir, const QString& zki, const QString
 {
     if (m_busy)
         m_busy->hidePanel();
-    if (KnjigaUsluge::current().potvrda)
-        KnjigaUsluge::current().potvrda(this, *m_fiskal, jir, zki, trajanje);
+    EntryServices::current().confirmation(this, *m_fiskal, jir, zki, trajanje);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -717,8 +686,8 @@ void TFormaRacuna::potvrdaCertifikata()
     } again{this};
     if (data::procitajOpci(*m_dm).ispis == QLatin1String("40"))
         ispisiCertifikat40(*m_dm, partyTableName());
-    else if (KnjigaUsluge::current().potvrdaCertifikata)
-        KnjigaUsluge::current().potvrdaCertifikata(this, *m_dm);
+    else
+        EntryServices::current().certificateReport(this, *m_dm);
 }
 
 void otvoriKnjiguRacuna(QWidget* owner)

@@ -29,22 +29,6 @@ class TableObject;
 
 namespace tarvel::invoicing {
 
-// What the book reaches outside its own library. The shell and the tests replace single members.
-struct KnjigaUsluge
-{
-    std::function<void(bool radi)> statusniTimer; // the main window's status timer
-    std::function<void()> ocistiUslugu;           // empties the main window's service label
-    // "Potvrda" after a fiscalized invoice.
-    std::function<void(QWidget* owner, const data::TableObject& fiskal, const QString& jir,
-                       const QString& zki, const QString& trajanje)>
-        potvrda;
-    // The A4 certificate confirmation (the certificate report).
-    std::function<void(QWidget* owner, data::TDM& dm)> potvrdaCertifikata;
-
-    static KnjigaUsluge& current();
-    static KnjigaUsluge defaults();
-};
-
 // "Knjiga računa": every invoice, its search, and every operation on an invoice.
 class TFormaRacuna : public QDialog, private fiscal::FiskalniPrikaz
 {
@@ -107,8 +91,8 @@ private:
 
     data::TDM* m_dm;
     data::TableObject* m_fiskal;
-    data::TableObject* m_party;
     bool m_customer = true;
+    data::TableObject* m_party; // of partyTableName()
     bool m_fiscalReady = false;
     QString m_upozorenjeIsteka;                 // the certificate expires soon or has expired
     std::unique_ptr<app::BusyIndicator> m_busy; // while a fiscal exchange runs

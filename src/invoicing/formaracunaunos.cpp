@@ -90,7 +90,7 @@ TFormaRacunaUnos::TFormaRacunaUnos(EntryMarks& marks, QWidget* parent)
 
 TFormaRacunaUnos::TFormaRacunaUnos(EntryMarks& marks, EntryVariant variant, QWidget* parent)
     : QDialog(parent), m_marks(marks), m_variant(variant), m_dm(data::TDM::instance()),
-      m_party(m_dm->KomitentiTable)
+      m_party(variant == EntryVariant::Customer ? m_dm->KupciTable : m_dm->KomitentiTable)
 {
     const bool customer = variant == EntryVariant::Customer;
     setObjectName(customer ? QStringLiteral("FormaRacunaUnosKup") : QStringLiteral("FormaRacunaUnos"));
@@ -533,11 +533,6 @@ bool TFormaRacunaUnos::helpKey(QWidget* field)
 
 bool TFormaRacunaUnos::locateParty(const QString& oib)
 {
-    // The customer window looks customers up, whatever table a screen before it left open.
-    if (m_variant == EntryVariant::Customer && m_party->tableName() != QLatin1String("KUPCI")) {
-        m_party->close();
-        m_party->setTableName(QStringLiteral("KUPCI"));
-    }
     if (!m_party->active())
         m_party->open();
     const bool found = !oib.isEmpty() && m_party->locate(QStringLiteral("POR_BROJ"), oib);
@@ -577,6 +572,8 @@ void TFormaRacunaUnos::chooseParty()
     if (m_variant == EntryVariant::Companion && fiskal->active() && fiskal->recNo() >= 0)
         position = fiskal->asString(QStringLiteral("OIB")).trimmed();
     const ChosenParty chosen = EntryServices::current().chooseParty(this, m_party, position);
+    // A party added in the register is not among the rows read before it opened.
+    m_party->refresh();
     m_oib->setText(chosen.oib);
     m_name->setText(chosen.name);
     locateParty(chosen.oib.trimmed());
@@ -906,12 +903,6 @@ InvoiceEntry TFormaRacunaUnosKup::collect() const
 void otvoriUnosRacuna(QWidget* owner, EntryMarks& marks)
 {
     data::TDM* dm = data::TDM::instance();
-    TableObject* party = dm->KomitentiTable;
-    const QString table = dm->companionMode ? QStringLiteral("KOMINT") : QStringLiteral("KUPCI");
-    if (party->tableName() != table) {
-        party->close();
-        party->setTableName(table);
-    }
     marks.appendedMark = false;
     std::unique_ptr<TFormaRacunaUnos> w;
     if (dm->companionMode)

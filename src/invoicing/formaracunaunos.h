@@ -34,6 +34,9 @@ public:
 
     EntryMode mode() const { return m_mode; }
     QPushButton* saveButton() const { return m_save; }
+    // The data module's party table object it looks parties up in: KUPCI in the customer window,
+    // KOMINT in the companion window.
+    data::TableObject* partyTable() const { return m_party; }
 
     void reject() override; // "Izlaz - Esc"
     void done(int result) override;

@@ -297,7 +297,7 @@ void InvoiceStore::planERacun(QVariantMap& cols, EntryMode mode, const OpciPodac
             m_staraDatoteka = datotekaRacuna(red);
         return;
     }
-    const eracun::Dokument d = eRacunRacuna(m_dm, red, company.stupci());
+    const eracun::Dokument d = eRacunRacuna(m_dm, red, company);
     const QStringList prepreke = eracun::prepreke(d);
     if (!prepreke.isEmpty())
         throw TarvelError(ErrorKind::Other, eracun::porukaPrepreka(prepreke));

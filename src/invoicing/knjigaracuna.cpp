@@ -268,7 +268,7 @@ QString StornirajRacun(data::TDM& dm)
         fiskal->setValue(QStringLiteral("ERACUN"), eRacun ? QString::fromLatin1(ERacunZapisan) : QString());
         std::optional<eracun::Dokument> odobrenje;
         if (eRacun) {
-            odobrenje = eRacunRacuna(dm, red, company.stupci());
+            odobrenje = eRacunRacuna(dm, red, company);
             const QStringList prepreke = eracun::prepreke(*odobrenje);
             if (!prepreke.isEmpty())
                 throw TarvelError(ErrorKind::Other, eracun::porukaPrepreka(prepreke));

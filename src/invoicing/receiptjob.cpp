@@ -88,62 +88,45 @@ private:
     bool m_finished = false;
 };
 
-ReceiptSink*& installedSink()
-{
-    static ReceiptSink* sink = nullptr;
-    return sink;
-}
-
 // Selects the remembered printer again when the print is over, whatever happened.
 class SelectAgain
 {
 public:
-    SelectAgain(PrinterSwitch& s, QString name) : m_switch(s), m_name(std::move(name)) {}
+    SelectAgain(ReceiptServices& s, QString name) : m_services(s), m_name(std::move(name)) {}
     ~SelectAgain()
     {
-        if (m_switch.select && !m_name.isEmpty())
-            m_switch.select(m_name);
+        if (m_services.selectPrinter && !m_name.isEmpty())
+            m_services.selectPrinter(m_name);
     }
     SelectAgain(const SelectAgain&) = delete;
     SelectAgain& operator=(const SelectAgain&) = delete;
 
 private:
-    PrinterSwitch& m_switch;
+    ReceiptServices& m_services;
     QString m_name;
 };
 
 } // namespace
 
-void CupsReceiptSink::printRaw(const QString& printer, const QString& title, const QList<QByteArray>& lines)
+ReceiptServices& ReceiptServices::current()
 {
-    CupsJob job(printer);
-    job.start(title);
-    for (const QByteArray& line : lines)
-        job.write(line);
-    job.finish();
-}
-
-ReceiptSink& receiptSink()
-{
-    static CupsReceiptSink cups;
-    return installedSink() ? *installedSink() : cups;
-}
-
-void setReceiptSink(ReceiptSink* sink)
-{
-    installedSink() = sink;
-}
-
-PrinterSwitch& PrinterSwitch::active()
-{
-    static PrinterSwitch s = defaults();
+    static ReceiptServices s = defaults();
     return s;
 }
 
-PrinterSwitch PrinterSwitch::defaults()
+ReceiptServices ReceiptServices::defaults()
 {
-    return {[] { return util::currentPrinterName(); },
-            [](const QString& name) { return util::PrinterSelect(name); }};
+    ReceiptServices s;
+    s.selectedPrinter = [] { return util::currentPrinterName(); };
+    s.selectPrinter = [](const QString& name) { return util::PrinterSelect(name); };
+    s.printRaw = [](const QString& printer, const QString& title, const QList<QByteArray>& lines) {
+        CupsJob job(printer);
+        job.start(title);
+        for (const QByteArray& line : lines)
+            job.write(line);
+        job.finish();
+    };
+    return s;
 }
 
 void printOn40(const QString& receiptPrinter, const QList<QByteArray>& lines)
@@ -152,12 +135,12 @@ void printOn40(const QString& receiptPrinter, const QList<QByteArray>& lines)
     if (printer.isEmpty())
         throw TarvelError(ErrorKind::Other,
                           QStringLiteral("U općim podacima nije upisan pisač za ispis računa na 40 kolona."));
-    PrinterSwitch& sw = PrinterSwitch::active();
-    const QString previous = sw.current ? sw.current() : QString();
-    SelectAgain restore(sw, previous);
-    if (sw.select)
-        sw.select(printer);
-    receiptSink().printRaw(printer, QString::fromLatin1(ReceiptJobTitle), lines);
+    ReceiptServices& services = ReceiptServices::current();
+    const QString previous = services.selectedPrinter ? services.selectedPrinter() : QString();
+    SelectAgain restore(services, previous);
+    if (services.selectPrinter)
+        services.selectPrinter(printer);
+    services.printRaw(printer, QString::fromLatin1(ReceiptJobTitle), lines);
 }
 
 PrinterControl printerControlFor(const QString& pathMje)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/seam.h"
 #include "invoicing/receipt40.h"
 
 #include <QByteArray>
@@ -16,35 +17,21 @@ class TableObject;
 // Getting a 40-column receipt to its printer: one raw job per receipt, the lines byte for byte.
 namespace tarvel::invoicing {
 
-// Where a receipt's lines go. The program's sink is CUPS; unit tests keep the bytes instead.
-class ReceiptSink
+// What a receipt needs from the workstation: the printer selected now, selecting one (the main window's
+// printer switch), and the raw job. The program's are CUPS; tests replace members for a scope.
+struct ReceiptServices
 {
-public:
-    virtual ~ReceiptSink() = default;
-    // One job named `title` on `printer`, the lines in order and unchanged. Raises TarvelError.
-    virtual void printRaw(const QString& printer, const QString& title, const QList<QByteArray>& lines) = 0;
-};
+    std::function<QString()> selectedPrinter;               // util::currentPrinterName
+    std::function<bool(const QString& name)> selectPrinter; // util::PrinterSelect
+    // One job named `title` on `printer`, the lines in order and unchanged. The program's is a raw job
+    // (CUPS_FORMAT_RAW, so no filter touches the bytes) on the CUPS server the environment names
+    // (CUPS_SERVER, client.conf) or the local one. Raises TarvelError.
+    std::function<void(const QString& printer, const QString& title, const QList<QByteArray>& lines)>
+        printRaw;
 
-// A raw job (CUPS_FORMAT_RAW, so no filter touches the bytes) on the CUPS server the environment names
-// (CUPS_SERVER, client.conf) or the local one.
-class CupsReceiptSink : public ReceiptSink
-{
-public:
-    void printRaw(const QString& printer, const QString& title, const QList<QByteArray>& lines) override;
-};
-
-// The sink in use; nullptr sets CUPS again.
-ReceiptSink& receiptSink();
-void setReceiptSink(ReceiptSink* sink);
-
-// The main window's printer switch: which printer is selected, and selecting one. Tests replace it.
-struct PrinterSwitch
-{
-    std::function<QString()> current;
-    std::function<bool(const QString& name)> select;
-
-    static PrinterSwitch& active();
-    static PrinterSwitch defaults(); // util::currentPrinterName / util::PrinterSelect
+    static ReceiptServices& current();
+    static ReceiptServices defaults();
+    using Replace = tarvel::Replace<ReceiptServices>; // tests: the members replaced for a scope
 };
 
 // Selects the receipt printer, sends the receipt as one job titled "OPZ-STAT-1 Print" to it and selects

@@ -10,7 +10,6 @@
 #include "data/tdm.h"
 #include "master/cjenikeditforma.h"
 #include "master/ispiscjenika.h"
-#include "master/poruke.h"
 #include "reports/preview.h"
 
 #include <QApplication>

@@ -8,7 +8,6 @@
 #include "data/tdm.h"
 #include "master/cjenikforma.h"
 #include "master/opcaforma.h"
-#include "master/poruke.h"
 #include "master/postaforma.h"
 
 namespace tarvel::master {

@@ -1,5 +1,6 @@
 #include "master/opcaforma.h"
 
+#include "app/datoteka.h"
 #include "app/errorhandler.h"
 #include "app/grid.h"
 #include "app/guarded.h"
@@ -9,8 +10,9 @@
 #include "core/format.h"
 #include "core/oib.h"
 #include "data/tdm.h"
+#include "master/companyservices.h"
 #include "master/opcamemoforma.h"
-#include "master/poruke.h"
+#include "util/printers.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -34,16 +36,14 @@ using data::TDM;
 
 namespace {
 
-TOpcaForma::OperatorRegister& operatorRegister()
+const auto& operatorRegister()
 {
-    static TOpcaForma::OperatorRegister fn;
-    return fn;
+    return CompanyServices::current().operatorRegister;
 }
 
-TOpcaForma::PremisesRegistration& premisesRegistration()
+const auto& premisesRegistration()
 {
-    static TOpcaForma::PremisesRegistration fn;
-    return fn;
+    return CompanyServices::current().premisesRegistration;
 }
 
 const QString certFilter = QStringLiteral("PFX files (*.pfx)|*.pfx");
@@ -61,14 +61,17 @@ QString text(const QHash<QString, QWidget*>& f, const char* column)
 
 } // namespace
 
-void TOpcaForma::setOperatorRegister(OperatorRegister fn)
+CompanyServices& CompanyServices::current()
 {
-    operatorRegister() = std::move(fn);
+    static CompanyServices s = defaults();
+    return s;
 }
 
-void TOpcaForma::setPremisesRegistration(PremisesRegistration fn)
+CompanyServices CompanyServices::defaults()
 {
-    premisesRegistration() = std::move(fn);
+    CompanyServices s;
+    s.printers = [] { return Printeri{util::installedPrinters(), util::currentPrinterName()}; };
+    return s;
 }
 
 QLineEdit* TOpcaForma::edit(const QString& column, int maxLength, bool digits)
@@ -136,6 +139,18 @@ TOpcaForma::TOpcaForma(QWidget* owner) : QDialog(owner)
         choice(QStringLiteral("U_PDV"), {QStringLiteral("Da"), QStringLiteral("Ne")}));
     put(1, QStringLiteral("Vrsta obveznika:"),
         choice(QStringLiteral("VR_OBVEZ"), {QStringLiteral("R1"), QStringLiteral("R2")}));
+    ++row;
+    // Outside the VAT system every e-invoice line names why no VAT is charged; inside it the reason
+    // belongs to each exempt article instead.
+    QLineEdit* razlog = edit(QStringLiteral("PDV_RAZLOG"), 100);
+    razlog->setPlaceholderText(QStringLiteral("npr. Oslobođeno PDV-a prema čl. 90. st. 1. Zakona o PDV-u"));
+    razlog->setToolTip(
+        QStringLiteral("Razlog koji e-račun tvrtke izvan sustava PDV-a navodi na svakoj stavci"));
+    put(0, QStringLiteral("Razlog neobračunavanja PDV-a:"), razlog, 3);
+    auto* uPdv = qobject_cast<QComboBox*>(m_fields.value(QStringLiteral("U_PDV")));
+    auto outsideVat = [uPdv, razlog] { razlog->setEnabled(uPdv->currentText() == QLatin1String("Ne")); };
+    connect(uPdv, &QComboBox::currentTextChanged, razlog, outsideVat);
+    outsideVat();
     ++row;
     put(0, QStringLiteral("Sljedeći broj računa:"), edit(QStringLiteral("BR_RAC"), 10, true));
     put(1, QStringLiteral("Poslovna godina:"), edit(QStringLiteral("POSL_GOD"), 4));
@@ -258,7 +273,7 @@ TOpcaForma::TOpcaForma(QWidget* owner) : QDialog(owner)
     connect(m_ispis, &QComboBox::currentTextChanged, this,
             [this](const QString& v) { m_podnozje->setEnabled(v == QLatin1String("40")); });
     auto chooseInto = [this](QLineEdit* e, const QString& title, const QString& filter) {
-        const QString f = izaberiDatoteku(this, title, filter, e->text().trimmed());
+        const QString f = app::Datoteka::open(this, title, filter, e->text().trimmed());
         if (!f.isEmpty())
             e->setText(f);
     };
@@ -279,7 +294,7 @@ TOpcaForma::TOpcaForma(QWidget* owner) : QDialog(owner)
     TDM& dm = *TDM::instance();
     osigurajOpciRed(dm);
     m_procitano = data::procitajOpci(dm, data::Lozinke::S);
-    const Printeri printers = instaliraniPrinteri();
+    const Printeri printers = CompanyServices::current().printers();
     m_printer->addItems(printers.imena);
     m_printer->setCurrentIndex(int(printers.imena.indexOf(printers.trenutni)));
     prikazi(m_procitano);
@@ -379,9 +394,6 @@ void TOpcaForma::izaberiOperatera()
 {
     if (!operatorRegister())
         return;
-    TDM& dm = *TDM::instance();
-    if (!dm.KomitentiTable->active())
-        dm.KomitentiTable->setTableName(QStringLiteral("KOMINT"));
     m_oibOp->setText(operatorRegister()(this));
     m_oibOp->setFocus();
 }

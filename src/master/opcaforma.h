@@ -36,14 +36,6 @@ public:
     QPushButton* podnozjeButton() const { return m_podnozje; }
     QToolButton* operaterButton() const { return m_operater; }
 
-    // The operator register ("?"): opened on KOMINT over this screen, returns the chosen OIB (empty
-    // when nobody was chosen). Without it the "?" button is disabled.
-    using OperatorRegister = std::function<QString(QWidget* owner)>;
-    static void setOperatorRegister(OperatorRegister fn);
-    // "Registriraj u PU - F12"; without it the button stays disabled.
-    using PremisesRegistration = std::function<void(TOpcaForma& screen)>;
-    static void setPremisesRegistration(PremisesRegistration fn);
-
 public Q_SLOTS:
     void zapamti();
     void registriraj();

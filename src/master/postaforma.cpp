@@ -7,7 +7,6 @@
 #include "app/placement.h"
 #include "app/poruka.h"
 #include "data/tdm.h"
-#include "master/poruke.h"
 
 #include <QComboBox>
 #include <QFocusEvent>

@@ -1,5 +1,6 @@
 #include "opz/topzforma.h"
 
+#include "app/datoteka.h"
 #include "app/grid.h"
 #include "app/guarded.h"
 #include "app/idlewatcher.h"
@@ -23,7 +24,6 @@
 
 #include <QDateEdit>
 #include <QDir>
-#include <QFileDialog>
 #include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -41,24 +41,6 @@ using data::TDM;
 
 namespace {
 
-TOPZForma::DijalogSpremanja& dijalog()
-{
-    static TOPZForma::DijalogSpremanja d;
-    return d;
-}
-
-QString pitajZaDatoteku(QWidget* owner, const QString& folder, const QString& name)
-{
-    if (dijalog())
-        return dijalog()(owner, folder, name);
-    QFileDialog f(owner, QString(), folder, QStringLiteral("XML (*.xml)"));
-    f.setAcceptMode(QFileDialog::AcceptSave);
-    f.setDefaultSuffix(QStringLiteral("xml"));
-    f.selectFile(name);
-    return f.exec() == QDialog::Accepted && !f.selectedFiles().isEmpty() ? f.selectedFiles().constFirst()
-                                                                         : QString();
-}
-
 bool izlazak(QEvent* e)
 {
     if (e->type() != QEvent::FocusOut)
@@ -70,11 +52,6 @@ bool izlazak(QEvent* e)
 }
 
 } // namespace
-
-void TOPZForma::setDijalogSpremanja(DijalogSpremanja d)
-{
-    dijalog() = std::move(d);
-}
 
 TOPZForma::TOPZForma(QWidget* owner) : QDialog(owner)
 {
@@ -389,7 +366,9 @@ void TOPZForma::generirajXml()
         return;
     const QString folder = Paths::file(QStringLiteral("xml"));
     QDir().mkpath(folder);
-    const QString path = pitajZaDatoteku(this, folder, predlozenoImeOpzXml(m_izdaniDo->date()));
+    const QString path =
+        app::Datoteka::save(this, QString(), QDir(folder).filePath(predlozenoImeOpzXml(m_izdaniDo->date())),
+                            QStringLiteral("XML (*.xml)"));
     if (path.isEmpty())
         return;
     try {

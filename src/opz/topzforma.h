@@ -3,7 +3,6 @@
 #include "opz/razdoblje.h"
 
 #include <QDialog>
-#include <functional>
 
 class QDateEdit;
 class QKeyEvent;
@@ -24,12 +23,6 @@ class TOPZForma : public QDialog
 public:
     explicit TOPZForma(QWidget* owner);
     ~TOPZForma() override;
-
-    // The save dialog of "Generiraj XML - F10": folder and proposed name in, chosen file out (empty:
-    // cancelled). Tests put their own.
-    using DijalogSpremanja =
-        std::function<QString(QWidget* owner, const QString& folder, const QString& name)>;
-    static void setDijalogSpremanja(DijalogSpremanja dialog);
 
     OpzDatumi datumi() const;
     bool biranjeDatuma() const; // the "choosing dates" state

@@ -1,5 +1,6 @@
 #include "receivables/dnevnikforma.h"
 
+#include "app/datoteka.h"
 #include "app/grid.h"
 #include "app/guarded.h"
 #include "app/keys.h"
@@ -18,7 +19,6 @@
 #include "reports/tableobjectsource.h"
 
 #include <QComboBox>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -33,29 +33,10 @@ namespace tarvel::receivables {
 
 namespace {
 
-TDnevnikForma::FileChooser& fileChooser()
-{
-    static TDnevnikForma::FileChooser chooser;
-    return chooser;
-}
-
 TDnevnikForma::Correction& correction()
 {
     static TDnevnikForma::Correction c;
     return c;
-}
-
-QString chooseFile(QWidget* owner, const QString& proposed)
-{
-    if (fileChooser())
-        return fileChooser()(owner, proposed);
-    QFileDialog dlg(owner, QStringLiteral("Prebaci u Excel"), proposed,
-                    QStringLiteral("Excel radna knjiga (*.xlsx)"));
-    dlg.setAcceptMode(QFileDialog::AcceptSave);
-    dlg.setDefaultSuffix(QStringLiteral("xlsx"));
-    dlg.selectFile(proposed);
-    return dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty() ? dlg.selectedFiles().first()
-                                                                             : QString();
 }
 
 QPushButton* actionButton(const QString& text, const QString& name, QWidget* parent)
@@ -77,11 +58,6 @@ QLineEdit* dateBox(const QString& name, QWidget* parent)
 }
 
 } // namespace
-
-void TDnevnikForma::setFileChooser(FileChooser chooser)
-{
-    fileChooser() = std::move(chooser);
-}
 
 void TDnevnikForma::setCorrection(Correction c)
 {
@@ -382,7 +358,9 @@ void TDnevnikForma::izvezi()
     const DnevnikGranice g = granice();
     if (m_table->isEmpty())
         return;
-    const QString file = chooseFile(this, Paths::file(QStringLiteral("Vezbar.xlsx")));
+    const QString file = app::Datoteka::save(this, QStringLiteral("Prebaci u Excel"),
+                                             Paths::file(QStringLiteral("Vezbar.xlsx")),
+                                             QStringLiteral("Excel radna knjiga (*.xlsx)"));
     if (file.isEmpty())
         return;
     {

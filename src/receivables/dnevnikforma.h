@@ -36,10 +36,7 @@ public:
     data::TableObject* table() const { return m_table; }
     KomitentiModel* model() const { return m_model; }
 
-    // Seams for tests: the save dialog of the export (returns the chosen file, empty when cancelled)
-    // and the item screen in correction mode (true when the entry was stored).
-    using FileChooser = std::function<QString(QWidget* owner, const QString& proposed)>;
-    static void setFileChooser(FileChooser chooser);
+    // The item screen in correction mode (true when the entry was stored); the shell puts it in.
     using Correction = std::function<bool(QWidget* owner, qint64 autokey)>;
     static void setCorrection(Correction correction);
     enum class Pregled { Potrazivanja, PoDanima, PoMjesecima };

@@ -529,23 +529,9 @@ void TKarticaKupcaForma::ispisiGraf()
     reports::showPreview(report, this);
 }
 
-void otvoriKarticu(QWidget* owner, const QString& oib)
+void otvoriKarticu(QWidget* owner, const PartyChoice& party)
 {
-    auto* tdm = data::TDM::instance();
-    QString naziv;
-    data::TableObject* parties = tdm->KomitentiTable;
-    if (parties->active() && !parties->isEmpty() && parties->asString(QStringLiteral("POR_BROJ")) == oib) {
-        naziv = parties->asString(QStringLiteral("NAZIV_KOM"));
-    } else {
-        data::TableObject t(&tdm->connection(), parties->tableName());
-        data::Filter f;
-        f.add({QStringLiteral("POR_BROJ"), data::Condition::Op::Eq, oib});
-        t.setFilter(f);
-        t.open();
-        if (!t.isEmpty())
-            naziv = t.asString(QStringLiteral("NAZIV_KOM"));
-    }
-    TKarticaKupcaForma card(oib, naziv, owner);
+    TKarticaKupcaForma card(party.oib, party.naziv, owner);
     card.exec();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "receivables/komitenti.h"
 #include "receivables/prometna.h"
 
 #include <QAbstractTableModel>
@@ -112,8 +113,7 @@ private:
     QTimer* m_timer = nullptr;
 };
 
-// Opens the card of the party with this OIB (name read from the party table's current row when it is
-// there, else from KUPCI / KOMINT).
-void otvoriKarticu(QWidget* owner, const QString& oib);
+// Opens the card of the party the register is on.
+void otvoriKarticu(QWidget* owner, const PartyChoice& party);
 
 } // namespace tarvel::receivables

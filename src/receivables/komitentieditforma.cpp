@@ -4,7 +4,7 @@
 #include "app/poruka.h"
 #include "core/errors.h"
 #include "core/oib.h"
-#include "data/tdm.h"
+#include "data/tableobject.h"
 #include "master/master.h"
 
 #include <QCheckBox>
@@ -20,8 +20,8 @@
 
 namespace tarvel::receivables {
 
-TKomitentiEditForma::TKomitentiEditForma(State state, QWidget* parent)
-    : QDialog(parent), m_state(state), m_table(data::TDM::instance()->KomitentiTable)
+TKomitentiEditForma::TKomitentiEditForma(State state, data::TableObject* table, QWidget* parent)
+    : QDialog(parent), m_state(state), m_table(table)
 {
     setObjectName(QStringLiteral("KomitentiEditForma"));
     m_kind = partyKindOf(m_table->tableName());

@@ -16,15 +16,15 @@ class TableObject;
 
 namespace tarvel::receivables {
 
-// One party of the party table object: a new one (no row until its OIB is accepted) or the current
-// row changed in place. Leaving without storing cancels whatever was not posted.
+// One party of the register's table object `table`: a new one (no row until its OIB is accepted) or
+// its current row changed in place. Leaving without storing cancels whatever was not posted.
 class TKomitentiEditForma : public QDialog
 {
     Q_OBJECT
 public:
     enum class State { New, Change };
 
-    explicit TKomitentiEditForma(State state, QWidget* parent = nullptr);
+    TKomitentiEditForma(State state, data::TableObject* table, QWidget* parent = nullptr);
     ~TKomitentiEditForma() override;
 
     State state() const { return m_state; }

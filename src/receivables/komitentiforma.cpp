@@ -3,6 +3,7 @@
 #include "app/errorhandler.h"
 #include "app/grid.h"
 #include "app/guarded.h"
+#include "app/idlewatcher.h"
 #include "app/placement.h"
 #include "app/poruka.h"
 #include "core/errors.h"
@@ -50,17 +51,15 @@ void TKomitentiForma::setDefaultCardOpener(PartyKind kind, CardOpener opener)
     defaultCardOpener(kind) = std::move(opener);
 }
 
-TKomitentiForma::TKomitentiForma(Mode mode, QWidget* parent)
-    : QDialog(parent), m_mode(mode), m_table(data::TDM::instance()->KomitentiTable)
+TKomitentiForma::TKomitentiForma(PartyKind kind, Mode mode, QWidget* parent)
+    : QDialog(parent), m_mode(mode), m_kind(kind),
+      m_table(new data::TableObject(&data::TDM::instance()->connection(), partyTableName(kind), this))
 {
     setObjectName(QStringLiteral("KomitentiForma"));
-    m_kind = partyKindOf(m_table->tableName());
     const PartyTexts& t = partyTexts(m_kind);
     const bool selecting = mode == Mode::Selection;
     setWindowTitle(selecting ? t.selectionTitle : t.title);
 
-    m_table->close();
-    m_table->setFilter({});
     m_table->setSort(DefaultSort);
     m_table->open();
     m_table->first();
@@ -138,6 +137,13 @@ TKomitentiForma::TKomitentiForma(Mode mode, QWidget* parent)
                        static_cast<QWidget*>(m_oibu)})
         w->installEventFilter(this);
     m_grid->setFocus();
+    // Its rows are read again with the data module's open tables after a minute without input.
+    connect(app::IdleWatcher::instance(), &app::IdleWatcher::refreshed, this, [this] {
+        app::guarded(this, [this] {
+            if (m_table->active() && m_table->state() == data::TableObject::State::Browse)
+                m_table->refresh();
+        });
+    });
 
     app::WindowPlacement::restore(this);
 }
@@ -165,9 +171,10 @@ void TKomitentiForma::setCardOpener(CardOpener opener)
     m_kartica->setEnabled(m_cardOpener && m_mode == Mode::Maintenance);
 }
 
-PartyChoice TKomitentiForma::izaberi(QWidget* owner, const QString& positionOib, bool newEnabled)
+PartyChoice TKomitentiForma::izaberi(QWidget* owner, PartyKind kind, const QString& positionOib,
+                                     bool newEnabled)
 {
-    TKomitentiForma register_(Mode::Selection, owner);
+    TKomitentiForma register_(kind, Mode::Selection, owner);
     register_.positionAt(positionOib);
     register_.setNewEnabled(newEnabled);
     register_.exec();
@@ -187,13 +194,11 @@ void TKomitentiForma::done(int result)
     if (!m_closed) {
         m_closed = true;
         app::WindowPlacement::save(this);
-        auto* tdm = data::TDM::instance();
         disconnect(m_table, nullptr, this, nullptr);
         try {
             m_table->cancel();
-            m_table->setFilter({});
             m_table->close();
-            tdm->PostaTable->close();
+            data::TDM::instance()->PostaTable->close();
         } catch (const TarvelError& e) {
             app::handleError(e);
         }
@@ -262,7 +267,7 @@ bool TKomitentiForma::handleKey(QKeyEvent* event, QObject* target)
 
 void TKomitentiForma::novi()
 {
-    TKomitentiEditForma edit(TKomitentiEditForma::State::New, this);
+    TKomitentiEditForma edit(TKomitentiEditForma::State::New, m_table, this);
     if (edit.exec() == QDialog::Accepted)
         m_table->refresh();
     m_grid->setFocus();
@@ -278,7 +283,7 @@ void TKomitentiForma::izmjenaIliIzbor()
         accept();
         return;
     }
-    TKomitentiEditForma edit(TKomitentiEditForma::State::Change, this);
+    TKomitentiEditForma edit(TKomitentiEditForma::State::Change, m_table, this);
     if (edit.exec() == QDialog::Accepted)
         m_table->refresh();
     m_grid->setFocus();
@@ -313,7 +318,8 @@ void TKomitentiForma::tiskanje()
 void TKomitentiForma::kartica()
 {
     if (m_cardOpener && m_mode == Mode::Maintenance && !m_table->isEmpty())
-        m_cardOpener(this, m_table->asString(QStringLiteral("POR_BROJ")));
+        m_cardOpener(this, {m_table->asString(QStringLiteral("POR_BROJ")),
+                            m_table->asString(QStringLiteral("NAZIV_KOM"))});
 }
 
 void TKomitentiForma::search(QLineEdit* box)

@@ -22,17 +22,17 @@ namespace tarvel::receivables {
 
 class KomitentiModel;
 
-// The party register over the data module's party table object, operators (KOMINT) or customers
-// (KUPCI) as the caller has set its table name before creating the screen. In selection mode the
-// chosen party's OIB and name are handed back; both stay empty when the user leaves without choosing.
+// The party register, operators (KOMINT) or customers (KUPCI), over a table object of its own: its
+// search and sort touch no table object another screen holds. In selection mode the chosen party's OIB
+// and name are handed back; both stay empty when the user leaves without choosing.
 class TKomitentiForma : public QDialog
 {
     Q_OBJECT
 public:
     enum class Mode { Maintenance, Selection };
-    using CardOpener = std::function<void(QWidget* owner, const QString& oib)>;
+    using CardOpener = std::function<void(QWidget* owner, const PartyChoice& party)>;
 
-    explicit TKomitentiForma(Mode mode, QWidget* parent = nullptr);
+    TKomitentiForma(PartyKind kind, Mode mode, QWidget* parent = nullptr);
     ~TKomitentiForma() override;
 
     // Before the screen is shown.
@@ -45,13 +45,13 @@ public:
 
     Mode mode() const { return m_mode; }
     PartyKind kind() const { return m_kind; }
+    data::TableObject* table() const { return m_table; }
     PartyChoice selection() const { return m_choice; }
     QString selectedOib() const { return m_choice.oib; }
     QString selectedName() const { return m_choice.naziv; }
 
-    // Opens the register modally over the party table as it is set, in selection mode, and returns
-    // what the user chose.
-    static PartyChoice izaberi(QWidget* owner, const QString& positionOib = QString(),
+    // Opens the register of `kind` modally in selection mode and returns what the user chose.
+    static PartyChoice izaberi(QWidget* owner, PartyKind kind, const QString& positionOib = QString(),
                                bool newEnabled = true);
 
     KomitentiModel* model() const { return m_model; }

@@ -18,25 +18,6 @@ data::TDM* tdm()
     return data::TDM::instance();
 }
 
-// Points the party table object at a table for one visit and back at KOMINT afterwards, however the
-// visit ends.
-class PartyTableScope
-{
-public:
-    explicit PartyTableScope(const QString& table)
-    {
-        tdm()->KomitentiTable->close();
-        tdm()->KomitentiTable->setTableName(table);
-    }
-    ~PartyTableScope()
-    {
-        tdm()->KomitentiTable->close();
-        tdm()->KomitentiTable->setTableName(QStringLiteral("KOMINT"));
-    }
-    PartyTableScope(const PartyTableScope&) = delete;
-    PartyTableScope& operator=(const PartyTableScope&) = delete;
-};
-
 // The company row; a database without one gets the row the company data screen creates.
 data::OpciPodaci companyRow()
 {
@@ -48,10 +29,9 @@ data::OpciPodaci companyRow()
     return opci;
 }
 
-void openRegister(QWidget* owner, const QString& table, const QString& caption)
+void openRegister(QWidget* owner, PartyKind kind, const QString& caption)
 {
-    PartyTableScope scope(table);
-    TKomitentiForma register_(TKomitentiForma::Mode::Maintenance, owner);
+    TKomitentiForma register_(kind, TKomitentiForma::Mode::Maintenance, owner);
     if (!caption.isEmpty())
         register_.setWindowTitle(caption);
     register_.exec();
@@ -64,10 +44,7 @@ PartyChoice PrijavaOperatera(QWidget* mainWindow, QLabel* operatorLabel)
     PartyChoice choice;
     try {
         data::OpciPodaci opci = companyRow();
-        {
-            PartyTableScope scope(QStringLiteral("KOMINT"));
-            choice = TKomitentiForma::izaberi(mainWindow, opci.oibOp);
-        }
+        choice = TKomitentiForma::izaberi(mainWindow, PartyKind::Operators, opci.oibOp);
         const QString oib = choice.oib.trimmed();
         if (oib.isEmpty())
             return choice;
@@ -87,9 +64,7 @@ PartyChoice PrijavaOperatera(QWidget* mainWindow, QLabel* operatorLabel)
 PartyChoice IzborOperatera(QWidget* owner)
 {
     try {
-        const QString position = companyRow().oibOp;
-        PartyTableScope scope(QStringLiteral("KOMINT"));
-        return TKomitentiForma::izaberi(owner, position);
+        return TKomitentiForma::izaberi(owner, PartyKind::Operators, companyRow().oibOp);
     } catch (const TarvelError& e) {
         app::handleError(e);
     }
@@ -101,7 +76,7 @@ void KupciIKartice(QWidget* mainWindow)
     if (tdm()->companionMode)
         return;
     try {
-        openRegister(mainWindow, QStringLiteral("KUPCI"), QStringLiteral("Evidencija kupaca"));
+        openRegister(mainWindow, PartyKind::Customers, QStringLiteral("Evidencija kupaca"));
     } catch (const TarvelError& e) {
         app::handleError(e);
     }
@@ -110,7 +85,7 @@ void KupciIKartice(QWidget* mainWindow)
 void Operateri(QWidget* mainWindow)
 {
     try {
-        openRegister(mainWindow, QStringLiteral("KOMINT"), QStringLiteral("Operateri"));
+        openRegister(mainWindow, PartyKind::Operators, QStringLiteral("Operateri"));
     } catch (const TarvelError& e) {
         app::handleError(e);
     }
@@ -120,8 +95,7 @@ PartyChoice IzaberiKomitenta(QWidget* owner, const QString& tableName, const QSt
                              bool newEnabled)
 {
     try {
-        PartyTableScope scope(tableName);
-        return TKomitentiForma::izaberi(owner, positionOib, newEnabled);
+        return TKomitentiForma::izaberi(owner, partyKindOf(tableName), positionOib, newEnabled);
     } catch (const TarvelError& e) {
         app::handleError(e);
     }

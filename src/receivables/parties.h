@@ -14,8 +14,8 @@ namespace tarvel::receivables {
 // choice changes nothing, and a write that fails is cancelled and reported. Returns the choice.
 PartyChoice PrijavaOperatera(QWidget* mainWindow, QLabel* operatorLabel);
 
-// "Kupci i kartice": the customer register in maintenance mode; the party table is KOMINT again
-// afterwards. Does nothing in companion mode, where the customer register is unavailable.
+// "Kupci i kartice": the customer register in maintenance mode. Does nothing in companion mode, where
+// the customer register is unavailable.
 void KupciIKartice(QWidget* mainWindow);
 
 // Menu "Ažuriranje" -> "Operateri": the operator register in maintenance mode.

@@ -74,11 +74,6 @@ TPrivForma::TPrivForma(BatchMode chosen, QWidget* parent)
     : QDialog(parent), m_mode(chosen), m_privr(data::TDM::instance()->PrivrTable)
 {
     setObjectName(QStringLiteral("PrivForma"));
-    auto* tdm = data::TDM::instance();
-    tdm->KomitentiTable->close();
-    tdm->KomitentiTable->setTableName(QStringLiteral("KUPCI"));
-    tdm->KomitentiTable->open();
-
     m_privr->close();
     if (!m_privr->isLookup(QStringLiteral("NAZIV_KOM")))
         m_privr->addLookup({QStringLiteral("NAZIV_KOM"), QStringLiteral("POR_BROJ"), QStringLiteral("KUPCI"),
@@ -241,9 +236,6 @@ void TPrivForma::done(int result)
             m_privr->cancel();
             m_privr->close();
             m_privr->setFilter({});
-            auto* parties = data::TDM::instance()->KomitentiTable;
-            parties->close();
-            parties->setTableName(QStringLiteral("KOMINT"));
         });
     }
     QDialog::done(result);
@@ -391,7 +383,6 @@ void TPrivForma::ponistiFilter()
 void TPrivForma::izaberiFilterKupca()
 {
     m_filter->setText(IzaberiKomitenta(this, QStringLiteral("KUPCI"), QString(), false).oib);
-    // The register pointed the party table back; the batch's name lookup still reads KUPCI itself.
 }
 
 bool TPrivForma::eventFilter(QObject* watched, QEvent* event)

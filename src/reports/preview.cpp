@@ -20,27 +20,37 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <optional>
 
 namespace tarvel::reports {
 
 namespace {
 
-TPregledForma::PrinterHook& printHook()
+struct ScriptState
 {
-    static TPregledForma::PrinterHook hook;
-    return hook;
+    bool active = false;
+    std::vector<PreparedReport> reports;
+    TPregledForma::PrinterAnswer printDialog;
+    TPregledForma::PrinterAnswer printerSetup;
+};
+
+ScriptState& script()
+{
+    static ScriptState s;
+    return s;
 }
 
-TPregledForma::PrinterHook& setupHook()
+// The scripted answer of a printer dialog, when a script lives.
+std::optional<bool> scriptedAnswer(const TPregledForma::PrinterAnswer& answer, const char* dialog,
+                                   QPrinter& printer, QWidget* parent)
 {
-    static TPregledForma::PrinterHook hook;
-    return hook;
-}
-
-PreviewInterceptor& interceptor()
-{
-    static PreviewInterceptor fn;
-    return fn;
+    if (!script().active)
+        return std::nullopt;
+    if (!answer) {
+        qWarning("TPregledForma: no scripted answer for the %s", dialog);
+        return false;
+    }
+    return answer(printer, parent);
 }
 
 } // namespace
@@ -51,14 +61,37 @@ QString imeDatoteke(QString text)
     return text.replace(forbidden, QStringLiteral("-")).trimmed();
 }
 
-void TPregledForma::setPrintDialogHook(PrinterHook hook)
+TPregledForma::Script::Script()
 {
-    printHook() = std::move(hook);
+    ScriptState& s = script();
+    Q_ASSERT(!s.active);
+    s = ScriptState{};
+    s.active = true;
 }
 
-void TPregledForma::setPrinterSetupHook(PrinterHook hook)
+TPregledForma::Script::~Script()
 {
-    setupHook() = std::move(hook);
+    script() = ScriptState{};
+}
+
+const std::vector<PreparedReport>& TPregledForma::Script::reports() const
+{
+    return script().reports;
+}
+
+void TPregledForma::Script::clear()
+{
+    script().reports.clear();
+}
+
+void TPregledForma::Script::answerPrintDialog(PrinterAnswer answer)
+{
+    script().printDialog = std::move(answer);
+}
+
+void TPregledForma::Script::answerPrinterSetup(PrinterAnswer answer)
+{
+    script().printerSetup = std::move(answer);
 }
 
 TPregledForma::TPregledForma(PreparedReport report, QWidget* parent)
@@ -277,8 +310,8 @@ bool TPregledForma::print()
     m_printer.setFromTo(0, 0);
     m_printer.setPrintRange(QPrinter::AllPages);
     bool go;
-    if (printHook()) {
-        go = printHook()(m_printer, this);
+    if (auto answer = scriptedAnswer(script().printDialog, "print dialog", m_printer, this)) {
+        go = *answer;
     } else {
         QPrintDialog dlg(&m_printer, this);
         dlg.setMinMax(1, pageCount());
@@ -311,10 +344,8 @@ bool TPregledForma::print()
 
 void TPregledForma::printerSetup()
 {
-    if (setupHook()) {
-        setupHook()(m_printer, this);
+    if (scriptedAnswer(script().printerSetup, "printer set-up", m_printer, this))
         return;
-    }
     QPageSetupDialog dlg(&m_printer, this);
     dlg.exec();
 }
@@ -399,15 +430,10 @@ void TPregledForma::showEvent(QShowEvent* e)
     showPage();
 }
 
-void setPreviewInterceptor(PreviewInterceptor fn)
-{
-    interceptor() = std::move(fn);
-}
-
 void showPreview(const PreparedReport& report, QWidget* parent)
 {
-    if (interceptor()) {
-        interceptor()(report);
+    if (script().active) {
+        script().reports.push_back(report);
         return;
     }
     TPregledForma dlg(report, parent);

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QPrinter>
 #include <functional>
+#include <vector>
 
 class QLabel;
 class QLineEdit;
@@ -40,11 +41,29 @@ public:
     // The price list prints from a preview without minimize and maximize buttons.
     void removeMinMaxButtons();
 
-    // Tests and headless runs answer the printer dialog (and the printer set-up) themselves:
-    // the hook sets up the printer and returns whether to go on.
-    using PrinterHook = std::function<bool(QPrinter& printer, QWidget* parent)>;
-    static void setPrintDialogHook(PrinterHook hook);
-    static void setPrinterSetupHook(PrinterHook hook);
+    // Tests read their prints instead of seeing them, and answer the printer dialogs, as with Poruka:
+    //
+    //   TPregledForma::Script prints;
+    //   ... drive the screen ...
+    //   QCOMPARE(prints.reports().size(), size_t(1));
+    //   prints.answerPrintDialog([&](QPrinter& p, QWidget*) { p.setOutputFileName(pdf); return true; });
+    //
+    // While a Script lives, showPreview() opens no window and records the prepared report; the print
+    // dialog and the printer set-up open no window either: an answer sets up the printer and says
+    // whether to go on (no answer: the dialog is refused, with a warning). Scripts do not nest.
+    using PrinterAnswer = std::function<bool(QPrinter& printer, QWidget* parent)>;
+    class Script
+    {
+    public:
+        Script();
+        ~Script();
+        Script(const Script&) = delete;
+        Script& operator=(const Script&) = delete;
+        const std::vector<PreparedReport>& reports() const; // every report shown, in order
+        void clear();                                       // forgets the reports recorded so far
+        void answerPrintDialog(PrinterAnswer answer);
+        void answerPrinterSetup(PrinterAnswer answer);
+    };
 
 public Q_SLOTS:
     void goToPage(int page);
@@ -88,13 +107,8 @@ private:
     QToolButton* m_cancelButton = nullptr;
 };
 
-// Shows a prepared report modally in the preview, unless a test has asked to receive it instead.
+// Shows a prepared report modally in the preview (a test's TPregledForma::Script records it instead).
 void showPreview(const PreparedReport& report, QWidget* parent = nullptr);
 void showPreview(Report& layout, QWidget* parent = nullptr);
-
-// With an interceptor set, showPreview() hands it the prepared report and shows nothing; an empty
-// function shows the window again. Tests (and the screens' tests) read their prints through it.
-using PreviewInterceptor = std::function<void(const PreparedReport& report)>;
-void setPreviewInterceptor(PreviewInterceptor interceptor);
 
 } // namespace tarvel::reports

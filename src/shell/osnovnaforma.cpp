@@ -86,30 +86,6 @@ protected:
     }
 };
 
-// Sets the party table object to `name`; it must be closed for that.
-void setPartyTable(const QString& name)
-{
-    TDM* dm = TDM::instance();
-    if (!dm)
-        return;
-    if (dm->KomitentiTable->tableName() == name)
-        return;
-    dm->KomitentiTable->close();
-    dm->KomitentiTable->setTableName(name);
-}
-
-// Leaves the party table on KOMINT however the register ends.
-struct BackToOperators
-{
-    ~BackToOperators()
-    {
-        try {
-            setPartyTable(QStringLiteral("KOMINT"));
-        } catch (...) {
-        }
-    }
-};
-
 } // namespace
 
 TOsnovnaForma::TOsnovnaForma(QWidget* parent) : QMainWindow(parent)
@@ -174,7 +150,7 @@ void TOsnovnaForma::buildButtons()
     m_screenButtons[Ekran::Opz] = add(QStringLiteral("OPZ-STAT-1"), Ikona::Opz, [this] { open(Ekran::Opz); });
     add(QStringLiteral("Prijava operatera"), Ikona::Operater, [this] { prijavaOperatera(); });
     m_screenButtons[Ekran::Kupci] =
-        add(QStringLiteral("Kupci i kartice"), Ikona::Kupci, [this] { kupciIKartice(); });
+        add(QStringLiteral("Kupci i kartice"), Ikona::Kupci, [this] { open(Ekran::Kupci); });
     bar->addStretch();
     add(QStringLiteral("Kraj rada"), Ikona::Kraj, [this] { close(); });
 
@@ -216,7 +192,7 @@ void TOsnovnaForma::buildMenus()
                                                     Ikona::Posta, [this] { open(Ekran::PostanskiBrojevi); });
     azuriranje->addSeparator();
     m_screenActions[Ekran::Operateri] =
-        item(azuriranje, QStringLiteral("Operateri"), Ikona::Operateri, [this] { operateri(); });
+        item(azuriranje, QStringLiteral("Operateri"), Ikona::Operateri, [this] { open(Ekran::Operateri); });
 
     QMenu* servis = makeMenu(QStringLiteral("Servis"));
     item(servis, QStringLiteral("Provjera baze podataka"), Ikona::Provjera, [this] { provjeraBaze(); });
@@ -349,23 +325,6 @@ void TOsnovnaForma::prijavaOperatera()
 {
     if (m_operatorSignIn && TDM::instance())
         m_operatorSignIn(this);
-}
-
-void TOsnovnaForma::kupciIKartice()
-{
-    if (!hasOpener(Ekran::Kupci))
-        return;
-    BackToOperators back;
-    setPartyTable(QStringLiteral("KUPCI"));
-    open(Ekran::Kupci);
-}
-
-void TOsnovnaForma::operateri()
-{
-    if (!hasOpener(Ekran::Operateri))
-        return;
-    setPartyTable(QStringLiteral("KOMINT"));
-    open(Ekran::Operateri);
 }
 
 void TOsnovnaForma::provjeraBaze()

@@ -59,8 +59,6 @@ public:
     // The actions of the buttons and menu items.
     void izradaRacuna();
     void prijavaOperatera();
-    void kupciIKartice();
-    void operateri();
     void provjeraBaze();
     void uvozBaze();
     void oporavakBaze();

@@ -1,7 +1,9 @@
 #include "shell/screens.h"
 
 #include "eracun/eizvjestajforma.h"
+#include "invoicing/entryservices.h"
 #include "invoicing/formaracuna.h"
+#include "master/companyservices.h"
 #include "master/master.h"
 #include "master/opcaforma.h"
 #include "opz/topzforma.h"
@@ -23,14 +25,14 @@ void installScreens(TOsnovnaForma& w)
 {
     w.setOpener(Ekran::KnjigaRacuna, invoicing::otvoriKnjiguRacuna);
     // The exchange with the fiscal service blocks the window: the status timer rests meanwhile.
-    invoicing::KnjigaUsluge& knjiga = invoicing::KnjigaUsluge::current();
-    knjiga.statusniTimer = [&w](bool radi) {
-        if (radi)
+    invoicing::EntryServices& book = invoicing::EntryServices::current();
+    book.statusTimer = [&w](bool running) {
+        if (running)
             w.statusTimer()->start();
         else
             w.statusTimer()->stop();
     };
-    knjiga.ocistiUslugu = [&w] { w.serviceLabel()->clear(); };
+    book.clearServiceLabel = [&w] { w.serviceLabel()->clear(); };
     w.setOpener(Ekran::OpciPodaci, master::otvoriOpcaFormu);
     w.setOpener(Ekran::Cjenik, master::otvoriCjenik);
     w.setOpener(Ekran::PostanskiBrojevi, master::otvoriPoste);
@@ -45,9 +47,9 @@ void installScreens(TOsnovnaForma& w)
     w.setOpener(Ekran::EIzvjestavanje, eracun::otvoriEIzvjestavanje);
     receivables::TDnevnikForma::setCorrection(receivables::TUpisEditStavakaForma::ispraviStavkuPrometa);
     w.setOperatorSignIn([](QWidget* owner) { receivables::PrijavaOperatera(owner, nullptr); });
-    master::TOpcaForma::setOperatorRegister(
-        [](QWidget* owner) { return receivables::IzborOperatera(owner).oib; });
-    master::TOpcaForma::setPremisesRegistration(prijaviProstorSaZaslona);
+    master::CompanyServices& company = master::CompanyServices::current();
+    company.operatorRegister = [](QWidget* owner) { return receivables::IzborOperatera(owner).oib; };
+    company.premisesRegistration = prijaviProstorSaZaslona;
 }
 
 } // namespace tarvel::shell

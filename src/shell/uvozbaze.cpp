@@ -1,5 +1,6 @@
 #include "shell/uvozbaze.h"
 
+#include "app/datoteka.h"
 #include "app/errorhandler.h"
 #include "app/poruka.h"
 #include "app/waitcursor.h"
@@ -11,13 +12,11 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFileDialog>
+#include <QFileInfo>
 
 namespace tarvel::shell::uvoz {
 
 namespace {
-
-std::function<QString(QWidget*)> g_chooser;
 
 data::access::ImportProgress progressOf(TOsnovnaForma& window)
 {
@@ -35,11 +34,6 @@ bool oldDatabaseWaiting()
 }
 
 } // namespace
-
-void setFileChooser(std::function<QString(QWidget*)> chooser)
-{
-    g_chooser = std::move(chooser);
-}
 
 void pokreniPriPrvomStartu(TOsnovnaForma& window)
 {
@@ -66,11 +60,9 @@ void pokreniIzIzbornika(TOsnovnaForma& window)
     data::TDM* dm = data::TDM::instance();
     if (!dm)
         return;
-    const QString file = g_chooser
-                             ? g_chooser(&window)
-                             : QFileDialog::getOpenFileName(&window, QStringLiteral("Uvoz baze podataka"),
-                                                            Paths::file(QStringLiteral("baze")),
-                                                            QStringLiteral("Access baza (*.mdb *.MDB)"));
+    const QString file =
+        app::Datoteka::open(&window, QStringLiteral("Uvoz baze podataka"),
+                            QStringLiteral("Access baza (*.mdb *.MDB)"), Paths::file(QStringLiteral("baze")));
     if (file.isEmpty())
         return;
     if (!app::Poruka::ask(&window, QStringLiteral("Uvozite podatke iz datoteke %1 u praznu bazu podataka ?")

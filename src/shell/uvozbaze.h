@@ -1,10 +1,5 @@
 #pragma once
 
-#include <QString>
-#include <functional>
-
-class QWidget;
-
 namespace tarvel::shell {
 
 class TOsnovnaForma;
@@ -19,9 +14,6 @@ void pokreniPriPrvomStartu(TOsnovnaForma& window);
 
 // Menu "Servis": imports a chosen .mdb file into the (empty) open database.
 void pokreniIzIzbornika(TOsnovnaForma& window);
-
-// Tests answer the file question; an empty text means the user cancelled.
-void setFileChooser(std::function<QString(QWidget* owner)> chooser);
 
 } // namespace uvoz
 } // namespace tarvel::shell

@@ -15,7 +15,7 @@
 struct AppFixture
 {
     QTemporaryDir dir;
-    QList<tarvel::app::Zvuk> cues;
+    tarvel::app::CueScript cues;
 
     AppFixture()
     {
@@ -24,9 +24,7 @@ struct AppFixture
                            dir.path() + QStringLiteral("/settings"));
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
                            dir.path() + QStringLiteral("/settings"));
-        tarvel::app::setCueObserver([this](tarvel::app::Zvuk cue, bool) { cues << cue; });
     }
-    ~AppFixture() { tarvel::app::setCueObserver({}); }
 };
 
 // Runs `action` on the modal widget once it is up (the caller then enters its exec()).

@@ -104,7 +104,7 @@ private Q_SLOTS:
         QCOMPARE(clicks, 1);
         QCOMPARE(script.texts(), QStringList{Busy});
         QCOMPARE(script.kinds(), QList<Poruka::Kind>{Poruka::Kind::Notice});
-        QCOMPARE(fx.cues, QList<Zvuk>{Zvuk::Pitanje});
+        QCOMPARE(fx.cues.cues(), QList<Zvuk>{Zvuk::Pitanje});
         QVERIFY(!QApplication::overrideCursor());
         // Still alive: a second click goes through the same way.
         QTest::mouseClick(&button, Qt::LeftButton);

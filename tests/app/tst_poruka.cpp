@@ -167,7 +167,7 @@ private Q_SLOTS:
             QTest::keyClick(w, Qt::Key_Escape);
         });
         Poruka::inform(nullptr, QStringLiteral("x"));
-        QCOMPARE(fx.cues, QList<Zvuk>{Zvuk::Podsjetnik});
+        QCOMPARE(fx.cues.cues(), QList<Zvuk>{Zvuk::Podsjetnik});
         QVERIFY(timerRunning);
     }
 
@@ -175,8 +175,7 @@ private Q_SLOTS:
     // program folder, in "../Zvuci", is played.
     void cueFiles()
     {
-        QList<std::pair<Zvuk, bool>> heard;
-        setCueObserver([&heard](Zvuk cue, bool playable) { heard << std::pair{cue, playable}; });
+        fx.cues.clear();
         playCue(Zvuk::Pitanje);
         QDir().mkpath(tarvel::Paths::file(QStringLiteral("../Zvuci")));
         QFile wav(tarvel::Paths::file(QStringLiteral("../Zvuci/pitanje.wav")));
@@ -185,9 +184,8 @@ private Q_SLOTS:
         wav.close();
         playCue(Zvuk::Pitanje);
         playCue(Zvuk::Podsjetnik);
-        setCueObserver([this](Zvuk cue, bool) { fx.cues << cue; });
-        QCOMPARE(heard, (QList<std::pair<Zvuk, bool>>{
-                            {Zvuk::Pitanje, false}, {Zvuk::Pitanje, true}, {Zvuk::Podsjetnik, false}}));
+        QCOMPARE(fx.cues.cues(), (QList<Zvuk>{Zvuk::Pitanje, Zvuk::Pitanje, Zvuk::Podsjetnik}));
+        QCOMPARE(fx.cues.playable(), (QList<bool>{false, true, false}));
         wav.remove();
     }
 

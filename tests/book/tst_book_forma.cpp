@@ -16,6 +16,7 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,15 +32,6 @@ using app::Poruka;
 
 namespace {
 
-struct KeepingSink : ReceiptSink
-{
-    QStringList printers;
-    void printRaw(const QString& printer, const QString&, const QList<QByteArray>&) override
-    {
-        printers << printer;
-    }
-};
-
 void typeInto(QWidget* field, const QString& text)
 {
     QTest::mouseClick(field, Qt::LeftButton);
@@ -47,21 +39,29 @@ void typeInto(QWidget* field, const QString& text)
     QTest::keyClicks(field, text);
 }
 
-// Runs `fn` on the next modal dialog that opens (an entry window), as a person at it would.
-void onNextModal(std::function<void(QDialog*)> fn)
+// Runs `fn` on the next modal dialog of class `cls` that opens, as a person at it would; without a
+// class, on the next one that is not the book (an entry window). It waits long enough for a busy
+// machine and gives up before a later test's dialog could be taken for it.
+void onModalOf(const char* cls, std::function<void(QDialog*)> fn)
 {
-    auto tries = std::make_shared<int>(0);
+    auto deadline = std::make_shared<QDeadlineTimer>(30000);
     auto poll = std::make_shared<std::function<void()>>();
-    *poll = [fn, tries, poll] {
+    *poll = [cls, fn, deadline, poll] {
         if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            d && !d->inherits("tarvel::invoicing::TFormaRacuna")) {
+            d && d->isVisible() &&
+            (cls ? d->inherits(cls) : !d->inherits("tarvel::invoicing::TFormaRacuna"))) {
             fn(d);
             return;
         }
-        if (++*tries < 200)
+        if (!deadline->hasExpired())
             QTimer::singleShot(20, *poll);
     };
     QTimer::singleShot(20, *poll);
+}
+
+void onNextModal(std::function<void(QDialog*)> fn)
+{
+    onModalOf(nullptr, std::move(fn));
 }
 
 } // namespace
@@ -71,7 +71,8 @@ class TestBookForma : public QObject
     Q_OBJECT
 
     std::unique_ptr<BookFixture> fx;
-    QList<reports::PreparedReport> previews;
+    std::unique_ptr<reports::TPregledForma::Script> m_prints; // the book's previews, for the whole run
+    const std::vector<reports::PreparedReport>& previews() const { return m_prints->reports(); }
     QTemporaryDir m_pkiDir{QDir::tempPath() + QStringLiteral("/tp-XXXXXX")};
     QTemporaryDir m_config;
     fiscaltest::Pki m_pki;
@@ -120,9 +121,9 @@ private Q_SLOTS:
         QVERIFY(m_pki.napravi(m_pkiDir.filePath("pki")));
         QVERIFY(m_cis.start(m_pkiDir.filePath("cis"), m_pki.serverCert(), m_pki.serverKljuc(), m_pki.ca()));
         m_cis.setMode({{"mode", "jir"}, {"jir", "a1b2c3d4-0000-4000-8000-000000000001"}});
-        reports::setPreviewInterceptor([this](const reports::PreparedReport& r) { previews << r; });
-        KnjigaUsluge::current().potvrda = [this](QWidget*, const data::TableObject&, const QString& jir,
-                                                 const QString& zki, const QString&) {
+        m_prints = std::make_unique<reports::TPregledForma::Script>();
+        EntryServices::current().confirmation = [this](QWidget*, const data::TableObject&, const QString& jir,
+                                                       const QString& zki, const QString&) {
             potvrde << QStringList{jir, zki};
         };
         EntryServices::current().idleWatcher = [](bool) {};
@@ -136,7 +137,7 @@ private Q_SLOTS:
                                .toUtf8());
         fiscal::postavke() = fiscal::CisPostavke::procitaj();
         fiscal::postavke().vremenskoOgranicenjeMs = 5000;
-        previews.clear();
+        m_prints->clear();
         potvrde.clear();
     }
     void cleanup()
@@ -146,7 +147,7 @@ private Q_SLOTS:
     }
     void cleanupTestCase()
     {
-        reports::setPreviewInterceptor({});
+        m_prints.reset();
         m_cis.stop();
     }
 
@@ -413,10 +414,10 @@ private Q_SLOTS:
         QVERIFY(!book->model()->data(book->model()->index(0, 0), Qt::ForegroundRole).isValid());
 
         // The print as the customer gets it: its text and its QR code read back by other programs.
-        QCOMPARE(previews.size(), 1);
+        QCOMPARE(previews().size(), size_t(1));
         QTemporaryDir out;
         const QString pdf = out.filePath("racun.pdf");
-        util::ReportExport(previews[0], pdf);
+        util::ReportExport(previews()[0], pdf);
         QProcess text;
         text.start("pdftotext", {"-layout", pdf, "-"});
         QVERIFY(text.waitForFinished(60000));
@@ -687,21 +688,6 @@ private Q_SLOTS:
         Poruka::Script script;
         auto book = openBook();
         QVERIFY(book);
-        // Runs `fn` on the next modal window of the given class (the price list opens over the entry).
-        auto onModalOf = [](const char* cls, std::function<void(QDialog*)> fn) {
-            auto tries = std::make_shared<int>(0);
-            auto poll = std::make_shared<std::function<void()>>();
-            *poll = [cls, fn, tries, poll] {
-                if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-                    d && d->inherits(cls)) {
-                    fn(d);
-                    return;
-                }
-                if (++*tries < 250)
-                    QTimer::singleShot(20, *poll);
-            };
-            QTimer::singleShot(0, *poll);
-        };
         auto pickRow = [&](int row, bool shot) {
             onModalOf("tarvel::master::TCjenikForma", [&, row, shot](QDialog* list) {
                 QVERIFY(QTest::qWaitForWindowActive(list));
@@ -865,7 +851,7 @@ private Q_SLOTS:
         QCOMPARE(script.texts(),
                  QStringList{"Na današnji dan nemate izdanih računa pa ispis dnevnika nije moguć. "
                              "Možete nastaviti rad."});
-        QVERIFY(previews.isEmpty());
+        QVERIFY(previews().empty());
         QVERIFY(book->button("Tiskaj dnevnik računa - F5")->isEnabled());
 
         QVariantMap today = BookFixture::sampleInvoice("6/POSL1/3 2026");
@@ -873,10 +859,10 @@ private Q_SLOTS:
         today["DAT_VR"] = "20.11.2026T08:00:00"; // recorded today, whatever date it carries
         fx->addInvoice(today);
         QTest::keyClick(book.get(), Qt::Key_F5);
-        QCOMPARE(previews.size(), 1);
-        QVERIFY(previews[0].text().contains("Dnevnik izdanih računa"));
-        QVERIFY(previews[0].text().contains("6/POSL1/3 2026"));
-        QVERIFY(!previews[0].text().contains("5/POSL1/3 2026"));
+        QCOMPARE(previews().size(), size_t(1));
+        QVERIFY(previews()[0].text().contains("Dnevnik izdanih računa"));
+        QVERIFY(previews()[0].text().contains("6/POSL1/3 2026"));
+        QVERIFY(!previews()[0].text().contains("5/POSL1/3 2026"));
     }
 
     void printBySize_data()
@@ -902,9 +888,9 @@ private Q_SLOTS:
         Poruka::Script script;
         auto book = openBook();
         QTest::keyClick(book.get(), Qt::Key_F6);
-        QCOMPARE(previews.size(), 1);
-        QCOMPARE(previews[0].pages[0].setup.usedHeight, usedHeight);
-        QVERIFY(previews[0].text().contains(marker));
+        QCOMPARE(previews().size(), size_t(1));
+        QCOMPARE(previews()[0].pages[0].setup.usedHeight, usedHeight);
+        QVERIFY(previews()[0].text().contains(marker));
         QVERIFY(script.texts().isEmpty()); // no certificate named: no notice
         QVERIFY(book->button("Tiskaj račun - F6")->isEnabled());
         QVERIFY(!fx->dm->OpcaTable->active());
@@ -919,8 +905,8 @@ private Q_SLOTS:
         auto book = openBook();
         QVERIFY(book->button("Potvrda certifikata - F2")->isEnabled());
         QTest::keyClick(book.get(), Qt::Key_F2);
-        QCOMPARE(previews.size(), 1);
-        QVERIFY(previews[0].text().contains(fiscaltest::Pki::lozinka()));
+        QCOMPARE(previews().size(), size_t(1));
+        QVERIFY(previews()[0].text().contains(fiscaltest::Pki::lozinka()));
     }
 
     void printOnReceiptPrinter()
@@ -929,26 +915,27 @@ private Q_SLOTS:
         fx->setOpci("ISPIS", "40");
         fx->setOpci("GLAVNI_PRINTER", "Blagajna");
         fx->addInvoice(BookFixture::sampleInvoice("5/POSL1/3 2026", "jir-5"));
-        KeepingSink sink;
-        setReceiptSink(&sink);
+        QStringList jobs; // the printer of each receipt job
         QString selected = QStringLiteral("Uredski");
         QStringList selections;
-        PrinterSwitch::active() = {[&] { return selected; },
-                                   [&](const QString& n) {
-                                       selections << n;
-                                       selected = n;
-                                       return true;
-                                   }};
+        ReceiptServices::Replace services;
+        services->printRaw = [&](const QString& printer, const QString&, const QList<QByteArray>&) {
+            jobs << printer;
+        };
+        services->selectedPrinter = [&] { return selected; };
+        services->selectPrinter = [&](const QString& n) {
+            selections << n;
+            selected = n;
+            return true;
+        };
         Poruka::Script script;
         auto book = openBook();
         QTest::keyClick(book.get(), Qt::Key_F6);
         QTest::keyClick(book.get(), Qt::Key_F2);
-        setReceiptSink(nullptr);
-        PrinterSwitch::active() = PrinterSwitch::defaults();
-        QCOMPARE(sink.printers, QStringList({"Blagajna", "Blagajna"}));
+        QCOMPARE(jobs, QStringList({"Blagajna", "Blagajna"}));
         QCOMPARE(selections, QStringList({"Blagajna", "Uredski", "Blagajna", "Uredski"}));
         QCOMPARE(selected, QStringLiteral("Uredski"));
-        QVERIFY(previews.isEmpty());
+        QVERIFY(previews().empty());
     }
 
     void companionCaptionOnce()
@@ -992,8 +979,8 @@ private Q_SLOTS:
         QCOMPARE(potvrde.size(), 1);
         QCOMPARE(potvrde[0][0], col("JIR"));
         QCOMPARE(potvrde[0][1], col("ZAST_KOD"));
-        QCOMPARE(previews.size(), 1);
-        QVERIFY(previews[0].text().contains("a1b2c3d4-0000-4000-8000-000000000001"));
+        QCOMPARE(previews().size(), size_t(1));
+        QVERIFY(previews()[0].text().contains("a1b2c3d4-0000-4000-8000-000000000001"));
         QVERIFY(!book->waitLabel()->isVisible());
         QVERIFY(book->button("Fiskaliziraj - F10")->isEnabled());
     }
@@ -1040,10 +1027,10 @@ private Q_SLOTS:
     void oibChoiceAndShellHooks()
     {
         QStringList events;
-        EntryServices::current().idleWatcher = [&](bool on) { events << (on ? "idle on" : "idle off"); };
-        KnjigaUsluge::current().ocistiUslugu = [&] { events << "service label"; };
-        auto before = EntryServices::current().chooseParty;
-        EntryServices::current().chooseParty = [&](QWidget*, data::TableObject* t, const QString&) {
+        EntryServices::Replace services;
+        services->idleWatcher = [&](bool on) { events << (on ? "idle on" : "idle off"); };
+        services->clearServiceLabel = [&] { events << "service label"; };
+        services->chooseParty = [&](QWidget*, data::TableObject* t, const QString&) {
             events << "register " + t->tableName();
             return ChosenParty{QString::fromLatin1(BookFixture::CustomerOib),
                                QString::fromLatin1(BookFixture::CustomerName)};
@@ -1060,9 +1047,6 @@ private Q_SLOTS:
             QCOMPARE(book->model()->rowCount(), 1);
             book->reject();
         }
-        EntryServices::current().chooseParty = before;
-        EntryServices::current().idleWatcher = [](bool) {};
-        KnjigaUsluge::current().ocistiUslugu = [] {};
         QCOMPARE(events, QStringList({"idle on", "register KUPCI", "idle off", "service label"}));
         QVERIFY(!fx->dm->FiskalTable->active());
         QVERIFY(fx->dm->FiskalTable->filter().isEmpty());

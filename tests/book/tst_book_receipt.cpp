@@ -19,12 +19,13 @@ struct Job
     QList<QByteArray> lines;
 };
 
-struct KeepingSink : ReceiptSink
+// Keeps the receipt jobs instead of printing them.
+struct KeepingSink
 {
     QList<Job> jobs;
     QStringList* events = nullptr;
     bool fail = false;
-    void printRaw(const QString& printer, const QString& title, const QList<QByteArray>& lines) override
+    void printRaw(const QString& printer, const QString& title, const QList<QByteArray>& lines)
     {
         if (events)
             *events << QStringLiteral("job ") + printer;
@@ -50,6 +51,7 @@ class TestBookReceipt : public QObject
 
     std::unique_ptr<BookFixture> fx;
     KeepingSink sink;
+    std::unique_ptr<ReceiptServices::Replace> services;
     QStringList events;
     QString selected;
 
@@ -61,19 +63,22 @@ private Q_SLOTS:
         sink.events = &events;
         events.clear();
         selected = QStringLiteral("Uredski");
-        setReceiptSink(&sink);
-        PrinterSwitch::active() = {[this] { return selected; },
-                                   [this](const QString& n) {
-                                       events << QStringLiteral("select ") + n;
-                                       selected = n;
-                                       return true;
-                                   }};
+        services = std::make_unique<ReceiptServices::Replace>();
+        (*services)->printRaw = [this](const QString& printer, const QString& title,
+                                       const QList<QByteArray>& lines) {
+            sink.printRaw(printer, title, lines);
+        };
+        (*services)->selectedPrinter = [this] { return selected; };
+        (*services)->selectPrinter = [this](const QString& n) {
+            events << QStringLiteral("select ") + n;
+            selected = n;
+            return true;
+        };
         fx->setOpci("GLAVNI_PRINTER", QStringLiteral("  Blagajna  "));
     }
     void cleanup()
     {
-        setReceiptSink(nullptr);
-        PrinterSwitch::active() = PrinterSwitch::defaults();
+        services.reset();
         fx.reset();
     }
 

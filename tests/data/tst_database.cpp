@@ -844,6 +844,21 @@ void TestDatabase::unchangedTablesAreOnlyCounted_data()
         << "ALTER TABLE PDV RENAME TO PDV_STARI; CREATE TABLE PDV (ID INTEGER PRIMARY KEY, STOPA DOUBLE, "
            "OSNOVICA DOUBLE, PDV DOUBLE); INSERT INTO PDV SELECT * FROM PDV_STARI; DROP TABLE PDV_STARI"
         << QStringList{"PDV"};
+    // The build before computed the folded name on every reading instead of keeping it in the row.
+    const TableDef& fiskal = *tableDef(QStringLiteral("FISKAL"));
+    QStringList stored;
+    for (const ColumnDef& c : fiskal.columns)
+        if (!c.generated())
+            stored << quoteIdentifier(c.name);
+    QString computed = createStatement(fiskal);
+    QVERIFY(computed.endsWith(QLatin1String(") STORED)")));
+    computed.replace(computed.size() - 7, 6, QStringLiteral("VIRTUAL"));
+    QTest::newRow("the folded name computed on reading")
+        << QStringLiteral("ALTER TABLE FISKAL RENAME TO FISKAL_STARI;") + computed +
+               QStringLiteral(";INSERT INTO FISKAL (%1) SELECT %1 FROM FISKAL_STARI;DROP TABLE FISKAL_STARI;")
+                   .arg(stored.join(QLatin1Char(','))) +
+               indexStatements(fiskal).join(QLatin1Char(';'))
+        << QStringList{"FISKAL"};
 }
 
 void TestDatabase::unchangedTablesAreOnlyCounted()

@@ -1,7 +1,6 @@
 // SQL text lives in src/data only: every other source file reaches the database through it.
-#include <QDirIterator>
-#include <QFile>
-#include <QRegularExpression>
+#include "../util/sourcelines.h"
+
 #include <QtTest>
 
 class TstSqlPlace : public QObject
@@ -16,31 +15,6 @@ class TstSqlPlace : public QObject
             "CREATE\\s+(UNIQUE\\s+)?(TABLE|INDEX|VIEW)|ALTER\\s+TABLE|DROP\\s+(TABLE|INDEX)|"
             "PRAGMA\\s|BEGIN\\s+(IMMEDIATE|TRANSACTION)|\\sFROM\\s+[A-Z_]{3,}\\b)"));
         return re;
-    }
-
-    // The places outside src/data that hold SQL text, as "file:line: text".
-    static QStringList sqlOutsideData(const QString& srcDir)
-    {
-        QStringList found;
-        QDirIterator it(srcDir, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            const QString rel = QDir(srcDir).relativeFilePath(path);
-            if (rel.startsWith(QLatin1String("data/")))
-                continue;
-            QFile f(path);
-            if (!f.open(QIODevice::ReadOnly))
-                continue;
-            int line = 0;
-            while (!f.atEnd()) {
-                const QString text = QString::fromUtf8(f.readLine());
-                ++line;
-                if (sqlText().match(text).hasMatch())
-                    found << QStringLiteral("%1:%2: %3").arg(rel).arg(line).arg(text.trimmed());
-            }
-        }
-        return found;
     }
 
 private Q_SLOTS:
@@ -71,7 +45,8 @@ private Q_SLOTS:
     {
         const QString src = QStringLiteral(TARVEL_SOURCE_DIR "/src");
         QVERIFY(QFileInfo(src + QStringLiteral("/data/store.cpp")).exists());
-        const QStringList found = sqlOutsideData(src);
+        const QStringList found = testutil::sourceLinesMatching(
+            src, sqlText(), [](const QString& file) { return file.startsWith(QLatin1String("data/")); });
         QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
     }
 };

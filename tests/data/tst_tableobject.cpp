@@ -125,7 +125,8 @@ private Q_SLOTS:
     void refreshKeepsCurrentRow();
     void rolledBackUnitReadsItsTablesAgain_data();
     void rolledBackUnitReadsItsTablesAgain();
-    void partyTableNameSwitch();
+    void tableNameSwitchesOnlyWhileClosed();
+    void partyTablesAreTwo();
     void appendirajJednogCopiesAllButTheKey();
     void largeTableReadsRowsOnDemand();
     void longListReadsItsKeysInWindows_data();
@@ -939,10 +940,11 @@ void TestTableObject::refreshKeepsCurrentRow()
     QCOMPARE(k->recNo(), pos);
 }
 
-void TestTableObject::partyTableNameSwitch()
+void TestTableObject::tableNameSwitchesOnlyWhileClosed()
 {
     Fixture f;
-    TableObject* p = f.tdm.KomitentiTable;
+    TableObject own(&f.tdm.connection(), QStringLiteral("KOMINT"));
+    TableObject* p = &own;
     QCOMPARE(p->tableName(), QStringLiteral("KOMINT"));
     p->open();
     QCOMPARE(p->recordCount(), 0);
@@ -956,6 +958,62 @@ void TestTableObject::partyTableNameSwitch()
     p->setTableName(QStringLiteral("KOMINT"));
     p->open();
     QCOMPARE(p->recordCount(), 0);
+}
+
+// Operators and customers are two table objects, each over its own table with its own filter and row;
+// a unit of work in which both wrote and the store then refused a write leaves each as it was.
+void TestTableObject::partyTablesAreTwo()
+{
+    Fixture f;
+    TableObject* customers = f.tdm.partyTable(QStringLiteral("KUPCI"));
+    TableObject* operators = f.tdm.partyTable(QStringLiteral("KOMINT"));
+    QCOMPARE(customers, f.tdm.KupciTable);
+    QCOMPARE(operators, f.tdm.KomitentiTable);
+    QCOMPARE(customers->tableName(), QStringLiteral("KUPCI"));
+    QCOMPARE(operators->tableName(), QStringLiteral("KOMINT"));
+    QVERIFY_THROWS_EXCEPTION(TarvelError, f.tdm.partyTable(QStringLiteral("FISKAL")));
+
+    operators->open();
+    operators->append();
+    operators->setValue(QStringLiteral("POR_BROJ"), QStringLiteral("55555555555"));
+    operators->setValue(QStringLiteral("NAZIV_KOM"), QStringLiteral("Ana"));
+    operators->post();
+    Filter withOib;
+    withOib.add(cond("POR_BROJ", Condition::Op::BeginsWith, QStringLiteral("1")));
+    customers->setFilter(withOib);
+    customers->open();
+    QVERIFY(customers->locate(QStringLiteral("POR_BROJ"), QStringLiteral("10000000003")));
+    QCOMPARE(customers->recordCount(), 6);
+    QCOMPARE(operators->recordCount(), 1);
+    QCOMPARE(operators->asString(QStringLiteral("NAZIV_KOM")), QStringLiteral("Ana"));
+
+    QSqlQuery q(f.tdm.connection());
+    QVERIFY(q.exec(onServer() ? QStringLiteral("ALTER TABLE KOMINT ADD CONSTRAINT \"disk full\" "
+                                               "CHECK (NAZIV_KOM <> 'Kvar')")
+                              : QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON KOMINT "
+                                               "WHEN NEW.NAZIV_KOM = 'Kvar' "
+                                               "BEGIN SELECT RAISE(ABORT, 'disk full'); END")));
+    {
+        Transaction unit(f.tdm.connection());
+        customers->edit();
+        customers->setValue(QStringLiteral("NAZIV_KOM"), QStringLiteral("Promijenjeno"));
+        customers->post();
+        operators->append();
+        operators->setValue(QStringLiteral("POR_BROJ"), QStringLiteral("66666666666"));
+        operators->setValue(QStringLiteral("NAZIV_KOM"), QStringLiteral("Kvar"));
+        QVERIFY_THROWS_EXCEPTION(TarvelError, operators->post());
+        // left without commit
+    }
+    QCOMPARE(customers->state(), TableObject::State::Browse);
+    QCOMPARE(customers->recordCount(), 6);
+    QCOMPARE(customers->filter().all.size(), 1);
+    QCOMPARE(customers->asString(QStringLiteral("POR_BROJ")), QStringLiteral("10000000003"));
+    QCOMPARE(customers->asString(QStringLiteral("NAZIV_KOM")), QStringLiteral("Zagreb d.d."));
+    QCOMPARE(operators->state(), TableObject::State::Browse);
+    QCOMPARE(operators->recordCount(), 1);
+    QCOMPARE(operators->asString(QStringLiteral("NAZIV_KOM")), QStringLiteral("Ana"));
+    QCOMPARE(operators->tableName(), QStringLiteral("KOMINT"));
+    QCOMPARE(customers->tableName(), QStringLiteral("KUPCI"));
 }
 
 void TestTableObject::appendirajJednogCopiesAllButTheKey()

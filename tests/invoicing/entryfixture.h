@@ -21,6 +21,7 @@ struct EntryFixture
     static constexpr const char* CustomerName = "Kupac d.o.o.";
 
     QTemporaryDir dir;
+    tarvel::invoicing::EntryServices::Replace services; // the windows' services, for the fixture's life
     std::unique_ptr<tarvel::data::TDM> dm;
     QList<bool> idleSwitches; // every switch of the idle watcher, in order
     QList<QString> partyTables;
@@ -49,16 +50,15 @@ struct EntryFixture
         dm->readSharedValues();
         dm->OpcaTable->close();
 
-        auto& s = tarvel::invoicing::EntryServices::current();
-        s = tarvel::invoicing::EntryServices::defaults();
-        s.idleWatcher = [this](bool on) { idleSwitches << on; };
-        s.chooseParty = [this](QWidget*, tarvel::data::TableObject* t, const QString& position) {
+        *services = tarvel::invoicing::EntryServices::defaults();
+        services->idleWatcher = [this](bool on) { idleSwitches << on; };
+        services->chooseParty = [this](QWidget*, tarvel::data::TableObject* t, const QString& position) {
             partyPositions << position;
             ++partyChoices;
             partyTables << t->tableName();
             return nextParty;
         };
-        s.chooseArticle = [this](QWidget*) {
+        services->chooseArticle = [this](QWidget*) {
             ++articleChoices;
             return nextArticle;
         };
@@ -66,7 +66,6 @@ struct EntryFixture
 
     ~EntryFixture()
     {
-        tarvel::invoicing::EntryServices::current() = tarvel::invoicing::EntryServices::defaults();
         dm.reset();
         tarvel::Clock::setFixed(QDateTime());
     }

@@ -2,6 +2,7 @@
 #include "entryfixture.h"
 #include "invoicing/formaracunaunos.h"
 #include "master/cjenikforma.h"
+#include "receivables/komitentieditforma.h"
 #include "receivables/komitentiforma.h"
 
 #include <QApplication>
@@ -411,16 +412,45 @@ void TestEntryWindows::realPartyRegister()
     TFormaRacunaUnosKup w(marks);
     QVERIFY(showWindow(w));
     QString title;
+    QString table;
     whenModal<receivables::TKomitentiForma>([&](receivables::TKomitentiForma* reg) {
         title = reg->windowTitle();
+        table = reg->table()->tableName();
         QTest::keyClick(reg, Qt::Key_Return); // "Izbor - Enter" on the first row by name
     });
     QTest::mouseClick(child<QToolButton>(w, "oibChoose"), Qt::LeftButton);
     QCOMPARE(title, QStringLiteral("Kupci"));
+    QCOMPARE(table, QStringLiteral("KUPCI"));
     QCOMPARE(edit(w, "oib")->text().trimmed(), QStringLiteral("00000000001"));
     QCOMPARE(edit(w, "naziv")->text(), QStringLiteral("Aaa prvi kupac"));
     QCOMPARE(child<QLabel>(w, "nazivKom")->text(), QStringLiteral("Aaa prvi kupac"));
-    QCOMPARE(fx.dm->KomitentiTable->tableName(), QStringLiteral("KUPCI"));
+    QCOMPARE(w.partyTable(), fx.dm->KupciTable);
+    QCOMPARE(w.partyTable()->tableName(), QStringLiteral("KUPCI"));
+    QCOMPARE(fx.dm->KomitentiTable->tableName(), QStringLiteral("KOMINT"));
+
+    // A customer added in the register ("Novi - F3") and chosen at once is found by the window too,
+    // although its own table object read the customers before the register opened.
+    bool added = false;
+    whenModal<receivables::TKomitentiForma>([&](receivables::TKomitentiForma* reg) {
+        whenModal<receivables::TKomitentiEditForma>([&](receivables::TKomitentiEditForma* e) {
+            auto* oib = e->findChild<QLineEdit*>(QStringLiteral("oib"));
+            auto* naziv = e->findChild<QLineEdit*>(QStringLiteral("naziv"));
+            QTest::keyClicks(oib, QStringLiteral("12345678903"));
+            QTest::keyClick(oib, Qt::Key_Return);
+            QTest::keyClicks(naziv, QStringLiteral("Zzz novi kupac"));
+            QTest::keyClick(naziv, Qt::Key_F9);
+            added = true;
+        });
+        QTest::keyClick(reg, Qt::Key_F3);
+        QVERIFY(reg->table()->locate(QStringLiteral("POR_BROJ"), QStringLiteral("12345678903")));
+        QTest::keyClick(reg, Qt::Key_Return);
+    });
+    QTest::mouseClick(child<QToolButton>(w, "oibChoose"), Qt::LeftButton);
+    QVERIFY(added);
+    QCOMPARE(edit(w, "oib")->text().trimmed(), QStringLiteral("12345678903"));
+    QCOMPARE(child<QLabel>(w, "nazivKom")->text(), QStringLiteral("Zzz novi kupac"));
+    QCOMPARE(w.partyTable()->asString(QStringLiteral("NAZIV_KOM")), QStringLiteral("Zzz novi kupac"));
+    QVERIFY(script.texts().isEmpty());
 }
 
 void TestEntryWindows::lateDeliveryMustBeDaOrNe()
@@ -478,7 +508,8 @@ void TestEntryWindows::customerNewDefaults()
     QCOMPARE(child<QComboBox>(w, "nacPlac")->currentText(), QStringLiteral("T - Transakcijski račun - IBAN"));
     QVERIFY(!child<QDateEdit>(w, "valuta")->isVisible());
     QCOMPARE(child<QDateEdit>(w, "valuta")->date(), QDate(2026, 12, 11));
-    QCOMPARE(fx.dm->KomitentiTable->tableName(), QStringLiteral("KUPCI"));
+    QCOMPARE(w.partyTable(), fx.dm->KupciTable);
+    QCOMPARE(w.partyTable()->tableName(), QStringLiteral("KUPCI"));
 }
 
 void TestEntryWindows::priceListItemOnLine2ThenQuantity3()
@@ -806,7 +837,9 @@ void TestEntryWindows::bookOpensTheWindowOfTheRunMode()
     QString table;
     whenModal<TFormaRacunaUnos>([&](TFormaRacunaUnos* w) {
         shown = QString::fromLatin1(w->metaObject()->className());
-        table = fx.dm->KomitentiTable->tableName();
+        QCOMPARE(w->partyTable(),
+                 fx.dm->partyTable(companion ? QStringLiteral("KOMINT") : QStringLiteral("KUPCI")));
+        table = w->partyTable()->tableName();
         QTest::keyClick(w->focusWidget(), Qt::Key_F9);
     });
     otvoriUnosRacuna(nullptr, marks);

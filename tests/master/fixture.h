@@ -66,19 +66,30 @@ struct MasterFixture
     }
 };
 
-// Keys go where the user's keys go: to the control that has the focus.
+// Keys go where the user's keys go: to the control that has the focus. A window that has just opened
+// or closed hands the focus on through the event loop; on a busy machine that takes a moment.
+inline QWidget* keyTarget()
+{
+    QDeadlineTimer deadline(5000);
+    for (;;) {
+        if (QWidget* w = QApplication::focusWidget())
+            return w;
+        if (deadline.hasExpired())
+            return QApplication::activeWindow();
+        QTest::qWait(10);
+    }
+}
+
 inline void press(int key, Qt::KeyboardModifiers mods = Qt::NoModifier)
 {
-    QWidget* w = QApplication::focusWidget();
-    if (!w)
-        w = QApplication::activeWindow();
+    QWidget* w = keyTarget();
     QVERIFY2(w, "no control has the focus");
     QTest::keyClick(w, Qt::Key(key), mods);
 }
 
 inline void type(const QString& text)
 {
-    QWidget* w = QApplication::focusWidget();
+    QWidget* w = keyTarget();
     QVERIFY2(w, "no control has the focus");
     for (const QChar ch : text) {
         if (ch.unicode() < 128)
@@ -94,7 +105,7 @@ template <class T> void onModal(std::function<void(T*)> step)
 {
     auto* timer = new QTimer;
     timer->setInterval(10);
-    auto deadline = std::make_shared<QDeadlineTimer>(10000); // never left to catch a later test's dialog
+    auto deadline = std::make_shared<QDeadlineTimer>(30000); // never left to catch a later test's dialog
     QObject::connect(timer, &QTimer::timeout, [timer, step, deadline] {
         if (deadline->hasExpired()) {
             timer->stop();

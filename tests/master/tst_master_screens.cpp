@@ -1,13 +1,15 @@
+#include "app/datoteka.h"
 #include "app/grid.h"
 #include "app/idlewatcher.h"
 #include "core/cipher.h"
+#include "data/opci.h"
 #include "fixture.h"
 #include "master/cjenikeditforma.h"
 #include "master/cjenikforma.h"
+#include "master/companyservices.h"
 #include "master/master.h"
 #include "master/opcaforma.h"
 #include "master/opcamemoforma.h"
-#include "master/poruke.h"
 #include "master/postaforma.h"
 #include "reports/preview.h"
 
@@ -64,24 +66,23 @@ class TstMasterScreens : public QObject
     Q_OBJECT
     std::unique_ptr<MasterFixture> fx;
     std::unique_ptr<Poruka::Script> script;
+    std::unique_ptr<CompanyServices::Replace> services; // the printer list, the operator register
 
 private Q_SLOTS:
     void init()
     {
         fx = std::make_unique<MasterFixture>();
         script = std::make_unique<Poruka::Script>();
-        setPrinterList([] {
+        services = std::make_unique<CompanyServices::Replace>();
+        (*services)->printers = [] {
             return Printeri{{QStringLiteral("HP LaserJet"), QStringLiteral("Epson TM-U220")},
                             QStringLiteral("HP LaserJet")};
-        });
+        };
     }
     void cleanup()
     {
         script.reset();
-        setFileChooser({});
-        setPrinterList({});
-        reports::setPreviewInterceptor({});
-        TOpcaForma::setOperatorRegister({});
+        services.reset();
         fx.reset();
     }
 
@@ -128,14 +129,14 @@ private Q_SLOTS:
         QTest::addColumn<int>("length");
         QTest::addColumn<bool>("digits");
         const std::tuple<const char*, int, bool> rows[] = {
-            {"OIB_OP", 11, true},     {"OIB", 11, true},       {"NAZIV", 60, false},
-            {"ODG_IME", 60, false},   {"ODG_PREZ", 60, false}, {"TEL", 60, false},
-            {"FAX", 60, false},       {"EMAIL", 60, false},    {"POSL_GOD", 4, false},
-            {"NAPLUR", 15, true},     {"SKLAD", 8, false},     {"ULICA", 50, false},
-            {"K_BR", 3, false},       {"K_BR_D", 3, false},    {"PTT", 5, false},
-            {"MJESTO", 50, false},    {"OPCINA", 50, false},   {"RAD_VR", 100, false},
-            {"PASS_CERT", 30, false}, {"eHOST", 50, false},    {"ePORT", 4, false},
-            {"eUSERNAME", 50, false}, {"ePASSWORD", 30, false}};
+            {"OIB_OP", 11, true},     {"OIB", 11, true},        {"NAZIV", 60, false},
+            {"ODG_IME", 60, false},   {"ODG_PREZ", 60, false},  {"TEL", 60, false},
+            {"FAX", 60, false},       {"EMAIL", 60, false},     {"POSL_GOD", 4, false},
+            {"NAPLUR", 15, true},     {"SKLAD", 8, false},      {"ULICA", 50, false},
+            {"K_BR", 3, false},       {"K_BR_D", 3, false},     {"PTT", 5, false},
+            {"MJESTO", 50, false},    {"OPCINA", 50, false},    {"RAD_VR", 100, false},
+            {"PASS_CERT", 30, false}, {"eHOST", 50, false},     {"ePORT", 4, false},
+            {"eUSERNAME", 50, false}, {"ePASSWORD", 30, false}, {"PDV_RAZLOG", 100, false}};
         for (const auto& [c, l, d] : rows)
             QTest::newRow(c) << QString::fromLatin1(c) << l << d;
     }
@@ -192,6 +193,32 @@ private Q_SLOTS:
         }
         press(Qt::Key_F9);
         QCOMPARE(fx->scalar(QStringLiteral("SELECT ZIRO FROM OPCI")).toString(), iban);
+    }
+
+    // A company outside the VAT system writes on its e-invoices why it charges none; the screen keeps
+    // that reason, and takes it only while the company is outside the system.
+    void reasonOutsideVat()
+    {
+        TOpcaForma f;
+        QVERIFY(shown(&f));
+        auto* u = field<QComboBox>(&f, "U_PDV");
+        auto* razlog = field<QLineEdit>(&f, "PDV_RAZLOG");
+        QCOMPARE(u->currentText(), QStringLiteral("Da"));
+        QVERIFY(!razlog->isEnabled());
+        u->setFocus();
+        QTest::keyClick(u, Qt::Key_Down);
+        QCOMPARE(u->currentText(), QStringLiteral("Ne"));
+        QVERIFY(razlog->isEnabled());
+        razlog->setFocus();
+        type(QStringLiteral("Oslobođeno PDV-a prema čl. 90. st. 1. Zakona o PDV-u"));
+        press(Qt::Key_F9);
+        QCOMPARE(f.result(), int(QDialog::Accepted));
+        const data::OpciPodaci p = data::procitajOpci(*fx->dm);
+        QCOMPARE(p.uPdv, QStringLiteral("Ne"));
+        QCOMPARE(p.pdvRazlog, QStringLiteral("Oslobođeno PDV-a prema čl. 90. st. 1. Zakona o PDV-u"));
+        TOpcaForma g;
+        QCOMPARE(field<QLineEdit>(&g, "PDV_RAZLOG")->text(), p.pdvRazlog);
+        QVERIFY(field<QLineEdit>(&g, "PDV_RAZLOG")->isEnabled());
     }
 
     void oibCheckOnLeaving_data()
@@ -332,25 +359,23 @@ private Q_SLOTS:
         QFETCH(QString, column);
         QFETCH(QString, title);
         QFETCH(QString, filter);
-        QString askedTitle, askedFilter, answer = fx->dir.filePath(QStringLiteral("odabrano"));
-        setFileChooser([&](QWidget*, const QString& t, const QString& fl) {
-            askedTitle = t;
-            askedFilter = fl;
-            return answer;
-        });
+        const QString answer = fx->dir.filePath(QStringLiteral("odabrano"));
+        app::Datoteka::Script files({answer, QString()}); // chosen, then given up
         TOpcaForma f;
         QVERIFY(shown(&f));
         press(Qt::Key_F5, Qt::ControlModifier | Qt::AltModifier);
         auto* b = f.findChild<QToolButton*>(button);
         QTest::mouseClick(b, Qt::LeftButton);
-        QCOMPARE(askedTitle, title);
-        QCOMPARE(askedFilter, filter);
+        QCOMPARE(files.asked().size(), 1);
+        QCOMPARE(files.asked()[0].kind, app::Datoteka::Kind::Open);
+        QCOMPARE(files.asked()[0].title, title);
+        QCOMPARE(files.asked()[0].filter, filter);
         QCOMPARE(qobject_cast<QLineEdit*>(f.polje(column))->text(), answer);
-        // Giving up leaves the field as it was.
-        answer.clear();
+        // Giving up leaves the field as it was; the dialog opened at the file chosen before.
         QTest::mouseClick(b, Qt::LeftButton);
-        QCOMPARE(qobject_cast<QLineEdit*>(f.polje(column))->text(),
-                 fx->dir.filePath(QStringLiteral("odabrano")));
+        QCOMPARE(files.asked().size(), 2);
+        QCOMPARE(files.asked()[1].proposed, answer);
+        QCOMPARE(qobject_cast<QLineEdit*>(f.polje(column))->text(), answer);
     }
 
     void saveThroughScreen()
@@ -363,7 +388,7 @@ private Q_SLOTS:
             QStringLiteral("INSERT INTO KOMINT (NAZIV_KOM, POR_BROJ) VALUES ('Marko Marić', '12345678903')"));
         fx->sql(QStringLiteral("INSERT INTO OPCI (OIB, GLAVNI_PRINTER, PROM, BR_RAC, ISPIS) VALUES "
                                "('61873204959', 'Star 40', '2024-05-06', 42, '40')"));
-        setFileChooser([&](QWidget*, const QString&, const QString&) { return mdb; });
+        app::Datoteka::Script files({mdb});
         const QString printerBefore = fx->dm->receiptPrinter;
 
         TOpcaForma f;
@@ -442,17 +467,19 @@ private Q_SLOTS:
     void operatorQuestionMark()
     {
         QString chosen = QStringLiteral("12345678903");
-        QString tableSeen;
-        TOpcaForma::setOperatorRegister([&](QWidget*) {
-            tableSeen = fx->dm->KomitentiTable->tableName();
+        QWidget* owner = nullptr;
+        (*services)->operatorRegister = [&](QWidget* w) {
+            owner = w;
             return chosen;
-        });
-        fx->dm->KomitentiTable->setTableName(QStringLiteral("KUPCI"));
+        };
         TOpcaForma f;
         QVERIFY(shown(&f));
         QVERIFY(f.operaterButton()->isEnabled());
         QTest::mouseClick(f.operaterButton(), Qt::LeftButton);
-        QCOMPARE(tableSeen, QStringLiteral("KOMINT"));
+        QCOMPARE(owner, &f);
+        // The register opens over its own table object: the data module's party tables stay as they are.
+        QCOMPARE(fx->dm->KomitentiTable->tableName(), QStringLiteral("KOMINT"));
+        QCOMPARE(fx->dm->KupciTable->tableName(), QStringLiteral("KUPCI"));
         QCOMPARE(field<QLineEdit>(&f, "OIB_OP")->text(), chosen);
         QCOMPARE(QApplication::focusWidget(), f.polje(QStringLiteral("OIB_OP")));
         chosen.clear();
@@ -746,8 +773,7 @@ private Q_SLOTS:
     {
         fx->addArticle(QStringLiteral("Kava"), QStringLiteral("kom"), 8, 25, 10);
         fx->addArticle(QStringLiteral("Sok"), QStringLiteral("l"), 10.01, 13, 11.31);
-        int prints = 0;
-        reports::setPreviewInterceptor([&](const reports::PreparedReport&) { ++prints; });
+        reports::TPregledForma::Script prints;
         TCjenikForma f(nullptr, TCjenikForma::Nacin::Izbor);
         QCOMPARE(f.izmjenaButton()->text(), QStringLiteral("Izbor - Ent"));
         QVERIFY(!f.brisanjeButton()->isEnabled());
@@ -762,7 +788,7 @@ private Q_SLOTS:
         QCOMPARE(script->texts(), QStringList{QStringLiteral("Dali stvarno brišete ovu cijenu - Kava ?")});
         QCOMPARE(fx->scalar(QStringLiteral("SELECT count(*) FROM CJENIK")).toInt(), 2);
         press(Qt::Key_F5);
-        QCOMPARE(prints, 1);
+        QCOMPARE(prints.reports().size(), size_t(1));
         // Choosing with Enter on the grid.
         press(Qt::Key_Down);
         press(Qt::Key_Return);
@@ -869,21 +895,20 @@ private Q_SLOTS:
     {
         fx->sql(QStringLiteral(
             "INSERT INTO OPCI (OIB, NAZIV, MJESTO) VALUES ('12345678903', 'Obrt Šestica', 'Split')"));
-        std::vector<reports::PreparedReport> prints;
-        reports::setPreviewInterceptor([&](const reports::PreparedReport& r) { prints.push_back(r); });
+        reports::TPregledForma::Script prints;
         fx->dm->OpcaTable->close();
         TCjenikForma f;
         QVERIFY(shown(&f));
         press(Qt::Key_F5); // an empty list prints nothing
-        QCOMPARE(prints.size(), size_t(0));
+        QCOMPARE(prints.reports().size(), size_t(0));
         QVERIFY(!fx->dm->OpcaTable->active());
         fx->addArticle(QStringLiteral("Kava"), QStringLiteral("kom"), 100, 25, 125);
         fx->addArticle(QStringLiteral("Sok"), QStringLiteral("l"), 10.01, 13, 11.31);
         fx->dm->CjenikTable->refresh();
         type(QStringLiteral("so"));
         QTest::mouseClick(f.tiskanjeButton(), Qt::LeftButton);
-        QCOMPARE(prints.size(), size_t(1));
-        const reports::PreparedReport& r = prints[0];
+        QCOMPARE(prints.reports().size(), size_t(1));
+        const reports::PreparedReport& r = prints.reports()[0];
         QCOMPARE(r.pageCount(), 1);
         QVERIFY(r.pages[0].containsText(QStringLiteral("Obrt Šestica")));
         QVERIFY(r.pages[0].containsText(QStringLiteral("OIB: 12345678903")));

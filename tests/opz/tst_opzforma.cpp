@@ -1,5 +1,6 @@
 // The OPZ-STAT-1 screen and its row editing, driven by keys on a small ledger.
 #include "../receivables/partyfixture.h"
+#include "app/datoteka.h"
 #include "app/poruka.h"
 #include "core/clock.h"
 #include "data/opzstat.h"
@@ -112,8 +113,6 @@ private Q_SLOTS:
     void cleanup()
     {
         cancelPendingModals();
-        TOPZForma::setDijalogSpremanja({});
-        reports::setPreviewInterceptor({});
         Clock::setFixed(QDateTime());
     }
     void izGlavnogProzora();
@@ -264,15 +263,12 @@ void TestOpzForma::godisnjiIzvjestajKrozPoljaDatuma()
 
     QTemporaryDir out;
     const QString path = out.filePath(QStringLiteral("OPZ-1-31.12.2025.xml"));
-    QString predlozeno;
-    TOPZForma::setDijalogSpremanja([&](QWidget*, const QString&, const QString& n) {
-        predlozeno = n;
-        return path;
-    });
+    app::Datoteka::Script datoteke({path});
     Poruka::Script s({true});
     QTest::keyClick(child<QTableView>(&f, "grid"), Qt::Key_F10);
     QCOMPARE(s.texts().size(), 2);
-    QCOMPARE(predlozeno, QStringLiteral("OPZ-1-31.12.2025.xml"));
+    QCOMPARE(datoteke.asked().size(), 1);
+    QCOMPARE(QFileInfo(datoteke.asked()[0].proposed).fileName(), QStringLiteral("OPZ-1-31.12.2025.xml"));
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray doc = file.readAll();
@@ -453,14 +449,8 @@ void TestOpzForma::xmlKrozDijalog()
     OpzDb db;
     auto f = otvoriIzracunato(db);
     auto* grid = child<QTableView>(f.get(), "grid");
-    QString folder, name;
     QTemporaryDir out;
-    QString chosen;
-    TOPZForma::setDijalogSpremanja([&](QWidget*, const QString& fo, const QString& n) {
-        folder = fo;
-        name = n;
-        return chosen;
-    });
+    app::Datoteka::Script datoteke({QString()}); // cancelled first
 
     // Cancelled: nothing written, no notice.
     {
@@ -468,10 +458,17 @@ void TestOpzForma::xmlKrozDijalog()
         QTest::keyClick(grid, Qt::Key_F10);
         QCOMPARE(s.texts(), QStringList{"Stvarno želite generirati novi XML OPZ-STAT-1 dokument ? "});
     }
+    QCOMPARE(datoteke.asked().size(), 1);
+    QCOMPARE(datoteke.asked()[0].kind, app::Datoteka::Kind::Save);
+    const QFileInfo predlozak(datoteke.asked()[0].proposed);
+    const QString name = predlozak.fileName();
     QCOMPARE(name, QStringLiteral("OPZ-1-31.12.2013.xml"));
-    QCOMPARE(QDir(folder).absolutePath(), QDir(db.dir.filePath(QStringLiteral("xml"))).absolutePath());
+    QCOMPARE(QDir(predlozak.absolutePath()).absolutePath(),
+             QDir(db.dir.filePath(QStringLiteral("xml"))).absolutePath());
+    QCOMPARE(datoteke.asked()[0].filter, QStringLiteral("XML (*.xml)"));
 
-    chosen = out.filePath(name);
+    const QString chosen = out.filePath(name);
+    datoteke.addAnswers({chosen});
     Poruka::Script s({true});
     QTest::keyClick(grid, Qt::Key_F10);
     QCOMPARE(s.texts(),
@@ -498,7 +495,7 @@ void TestOpzForma::xmlOdbijenZaNegativanIznos()
     t->post();
     QTemporaryDir out;
     const QString path = out.filePath(QStringLiteral("OPZ.xml"));
-    TOPZForma::setDijalogSpremanja([&](QWidget*, const QString&, const QString&) { return path; });
+    app::Datoteka::Script datoteke({path});
     Poruka::Script s({true});
     QTest::keyClick(grid, Qt::Key_F10);
     QCOMPARE(s.texts().size(), 2);
@@ -513,9 +510,10 @@ void TestOpzForma::tiskanje()
 {
     OpzDb db;
     auto f = otvoriIzracunato(db);
-    reports::PreparedReport printed;
-    reports::setPreviewInterceptor([&](const reports::PreparedReport& r) { printed = r; });
+    reports::TPregledForma::Script prints;
     QTest::keyClick(child<QTableView>(f.get(), "grid"), Qt::Key_F5);
+    QCOMPARE(prints.reports().size(), size_t(1));
+    const reports::PreparedReport& printed = prints.reports()[0];
     QCOMPARE(printed.pageCount(), 1);
     const QString text = printed.text();
     for (const char* s :

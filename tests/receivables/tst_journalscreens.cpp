@@ -1,6 +1,7 @@
 // The ledger journal, the claims by customer and the invoicing charts, driven through their screens
 // with keys and clicks, headless.
 #include "../util/xlsxread.h"
+#include "app/datoteka.h"
 #include "app/poruka.h"
 #include "core/clock.h"
 #include "data/ledger.h"
@@ -122,18 +123,11 @@ class TestJournalScreens : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void init()
-    {
-        Clock::setFixed(QDateTime(QDate(2024, 3, 10), QTime(9, 0)));
-        reports::setPreviewInterceptor({});
-        TDnevnikForma::setFileChooser({});
-    }
+    void init() { Clock::setFixed(QDateTime(QDate(2024, 3, 10), QTime(9, 0))); }
     void cleanup()
     {
         cancelPendingModals();
         Clock::setFixed({});
-        reports::setPreviewInterceptor({});
-        TDnevnikForma::setFileChooser({});
     }
     void mainWindowOpensTheJournal();
     void opensOnTheNewestEntry();
@@ -256,8 +250,8 @@ void TestJournalScreens::filters()
     QVERIFY(script.texts().isEmpty());
 
     // The print holds the same entries; its "Sveukupno:" sums what the list shows.
-    std::vector<reports::PreparedReport> prints;
-    reports::setPreviewInterceptor([&](const reports::PreparedReport& r) { prints.push_back(r); });
+    reports::TPregledForma::Script printScript;
+    const std::vector<reports::PreparedReport>& prints = printScript.reports();
     QTest::keyClick(child<QTableView>(&f, "grid"), Qt::Key_F5);
     if (entries.isEmpty()) {
         QVERIFY(prints.empty());
@@ -309,11 +303,7 @@ void TestJournalScreens::impossibleDate()
 {
     Fixture db;
     Poruka::Script script;
-    QString chosen;
-    TDnevnikForma::setFileChooser([&](QWidget*, const QString& proposed) {
-        chosen = proposed;
-        return proposed;
-    });
+    app::Datoteka::Script files({Paths::file(QStringLiteral("Vezbar.xlsx"))});
     TDnevnikForma f;
     f.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f));
@@ -325,7 +315,7 @@ void TestJournalScreens::impossibleDate()
     script.clear();
     QTest::keyClick(child<QTableView>(&f, "grid"), Qt::Key_F6);
     QCOMPARE(script.texts().size(), 1);
-    QVERIFY(chosen.isEmpty()); // no dialog, no file
+    QVERIFY(files.asked().isEmpty()); // no dialog, no file
     QVERIFY(!QFile::exists(Paths::file(QStringLiteral("Vezbar.xlsx"))));
 }
 
@@ -410,8 +400,8 @@ void TestJournalScreens::correction()
 void TestJournalScreens::printTotals()
 {
     Fixture db;
-    std::vector<reports::PreparedReport> prints;
-    reports::setPreviewInterceptor([&](const reports::PreparedReport& r) { prints.push_back(r); });
+    reports::TPregledForma::Script printScript;
+    const std::vector<reports::PreparedReport>& prints = printScript.reports();
     TDnevnikForma f;
     f.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f));
@@ -434,17 +424,16 @@ void TestJournalScreens::exportWorkbook()
     Fixture db;
     Poruka::Script script;
     const QString file = db.dir.filePath(QStringLiteral("Promet.xlsx"));
-    QString proposed;
-    TDnevnikForma::setFileChooser([&](QWidget*, const QString& p) {
-        proposed = p;
-        return file;
-    });
+    app::Datoteka::Script files({file, QString()}); // then cancelled
     TDnevnikForma f;
     f.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f));
     child<QComboBox>(&f, "vk")->setCurrentText(QStringLiteral("N"));
     QTest::keyClick(child<QTableView>(&f, "grid"), Qt::Key_F6);
-    QCOMPARE(QFileInfo(proposed).fileName(), QStringLiteral("Vezbar.xlsx"));
+    QCOMPARE(files.asked().size(), 1);
+    QCOMPARE(files.asked()[0].kind, app::Datoteka::Kind::Save);
+    QCOMPARE(files.asked()[0].title, QStringLiteral("Prebaci u Excel"));
+    QCOMPARE(QFileInfo(files.asked()[0].proposed).fileName(), QStringLiteral("Vezbar.xlsx"));
     QCOMPARE(script.texts(), QStringList{QStringLiteral("Izabrane stavke prebačene u Excel datoteku ") +
                                          QDir::toNativeSeparators(file)});
     const QJsonArray book = testutil::readXlsx(file);
@@ -459,9 +448,11 @@ void TestJournalScreens::exportWorkbook()
 
     // Cancelling the dialog writes nothing and says nothing.
     script.clear();
-    TDnevnikForma::setFileChooser([](QWidget*, const QString&) { return QString(); });
+    const QDateTime written = QFileInfo(file).lastModified();
     QTest::keyClick(child<QTableView>(&f, "grid"), Qt::Key_F6);
+    QCOMPARE(files.asked().size(), 2);
     QVERIFY(script.texts().isEmpty());
+    QCOMPARE(QFileInfo(file).lastModified(), written);
 }
 
 void TestJournalScreens::opensTheThreeScreens()
@@ -506,8 +497,8 @@ void TestJournalScreens::opensTheThreeScreens()
 void TestJournalScreens::claimsScreen()
 {
     Fixture db;
-    std::vector<reports::PreparedReport> prints;
-    reports::setPreviewInterceptor([&](const reports::PreparedReport& r) { prints.push_back(r); });
+    reports::TPregledForma::Script printScript;
+    const std::vector<reports::PreparedReport>& prints = printScript.reports();
     TKarticaPotraziForma f(DnevnikGranice{});
     f.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f));
@@ -546,8 +537,8 @@ void TestJournalScreens::claimsScreen()
 void TestJournalScreens::chartsScreens()
 {
     Fixture db;
-    std::vector<reports::PreparedReport> prints;
-    reports::setPreviewInterceptor([&](const reports::PreparedReport& r) { prints.push_back(r); });
+    reports::TPregledForma::Script printScript;
+    const std::vector<reports::PreparedReport>& prints = printScript.reports();
     {
         TFormaGrafikonDuznika f(DnevnikGranice{});
         f.show();

@@ -32,16 +32,6 @@ namespace {
 const QString Kupac = QStringLiteral("11111111119");
 const QString Drugi = QStringLiteral("69435151530");
 
-struct PrintCapture
-{
-    std::vector<reports::PreparedReport> reports;
-    PrintCapture()
-    {
-        reports::setPreviewInterceptor([this](const reports::PreparedReport& r) { reports.push_back(r); });
-    }
-    ~PrintCapture() { reports::setPreviewInterceptor({}); }
-};
-
 QStringList column(QAbstractItemModel* m, int col)
 {
     QStringList out;
@@ -250,7 +240,7 @@ void TestLedgerScreens::cardPrintAndChart()
     for (int i = 1; i <= 10; ++i)
         charge(Kupac, QStringLiteral("R%1").arg(i), QDate(2026, 1, i), 1000.0 * i, 0);
     payment(Kupac, QStringLiteral("R3"), QDate(2026, 2, 1), 1000);
-    PrintCapture prints;
+    reports::TPregledForma::Script prints;
     TKarticaKupcaForma f(Kupac, QStringLiteral("Kupac d.o.o."));
     f.show();
     // At most eight bars at a time; the scroll bar shows the rest.
@@ -260,8 +250,8 @@ void TestLedgerScreens::cardPrintAndChart()
     QCOMPARE(f.graf()->prikazaneVrijednosti().last(), QStringLiteral("10.000"));
 
     QTest::keyClick(f.stavke(), Qt::Key_F5);
-    QCOMPARE(prints.reports.size(), size_t(1));
-    const reports::PreparedReport& r = prints.reports[0];
+    QCOMPARE(prints.reports().size(), size_t(1));
+    const reports::PreparedReport& r = prints.reports()[0];
     QVERIFY(r.text().contains(QStringLiteral("Analitička kartica kupca")));
     // One group per document, in document order (R10 sorts before R2 as text).
     QCOMPARE(itemTexts(r, QStringLiteral("grupaBrojDok")).size(), 10);
@@ -275,8 +265,8 @@ void TestLedgerScreens::cardPrintAndChart()
     QCOMPARE(f.stavke()->model()->index(1, 2).data().toString(), QStringLiteral("R10"));
 
     QTest::mouseClick(f.findChild<QPushButton*>(QStringLiteral("btnIspisiGraf")), Qt::LeftButton);
-    QCOMPARE(prints.reports.size(), size_t(2));
-    QVERIFY(!prints.reports[1].findAll(QStringLiteral("graf")).empty());
+    QCOMPARE(prints.reports().size(), size_t(2));
+    QVERIFY(!prints.reports()[1].findAll(QStringLiteral("graf")).empty());
 }
 
 void TestLedgerScreens::batchModeSwitchNotice_data()
@@ -453,12 +443,12 @@ void TestLedgerScreens::batchNewLineAndMenu()
     });
     f.izbornik()->actions()[1]->trigger();
     QCOMPARE(shown, QStringLiteral("Izmjena stavke/125,00/25,00"));
-    PrintCapture prints;
+    reports::TPregledForma::Script prints;
     f.izbornik()->actions()[5]->trigger();
-    QCOMPARE(prints.reports.size(), size_t(1));
-    QVERIFY(prints.reports[0].text().contains(QStringLiteral("Ispis ručnog unosa zaduženja i naplate")));
-    QCOMPARE(itemTexts(prints.reports[0], QStringLiteral("naziv")), QStringList{"Kupac d.o.o."});
-    QCOMPARE(itemTexts(prints.reports[0], QStringLiteral("ukupno_potrazuje")), QStringList{"125,00"});
+    QCOMPARE(prints.reports().size(), size_t(1));
+    QVERIFY(prints.reports()[0].text().contains(QStringLiteral("Ispis ručnog unosa zaduženja i naplate")));
+    QCOMPARE(itemTexts(prints.reports()[0], QStringLiteral("naziv")), QStringList{"Kupac d.o.o."});
+    QCOMPARE(itemTexts(prints.reports()[0], QStringLiteral("ukupno_potrazuje")), QStringList{"125,00"});
 }
 
 void TestLedgerScreens::closingFromItemScreenSettlesOnCard()

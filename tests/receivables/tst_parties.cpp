@@ -1,3 +1,4 @@
+#include "app/idlewatcher.h"
 #include "app/poruka.h"
 #include "master/postaforma.h"
 #include "partyfixture.h"
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QToolButton>
@@ -54,16 +56,6 @@ QStringList headerTitles(TKomitentiForma* f)
     return out;
 }
 
-struct PrintCapture
-{
-    std::vector<reports::PreparedReport> reports;
-    PrintCapture()
-    {
-        reports::setPreviewInterceptor([this](const reports::PreparedReport& r) { reports.push_back(r); });
-    }
-    ~PrintCapture() { reports::setPreviewInterceptor({}); }
-};
-
 QStringList itemTexts(const reports::PreparedReport& r, const QString& name)
 {
     QStringList out;
@@ -96,9 +88,7 @@ class TestParties : public QObject
     // The register shown as its caller shows it, active, for keys and clicks.
     std::unique_ptr<TKomitentiForma> show(const QString& table, Mode mode)
     {
-        db->tdm->KomitentiTable->close();
-        db->tdm->KomitentiTable->setTableName(table);
-        auto f = std::make_unique<TKomitentiForma>(mode);
+        auto f = std::make_unique<TKomitentiForma>(partyKindOf(table), mode);
         f->show();
         QApplication::setActiveWindow(f.get());
         if (!QTest::qWaitForWindowActive(f.get()))
@@ -179,8 +169,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, table);
         QFETCH(bool, selecting);
-        db->tdm->KomitentiTable->setTableName(table);
-        auto f = std::make_unique<TKomitentiForma>(selecting ? Mode::Selection : Mode::Maintenance);
+        auto f = std::make_unique<TKomitentiForma>(partyKindOf(table),
+                                                   selecting ? Mode::Selection : Mode::Maintenance);
         f->setWindowTitle(QStringLiteral("Evidencija kupaca")); // as "Kupci i kartice" opens it
         if (table == QLatin1String("KOMINT"))
             f->setWindowTitle(selecting ? QStringLiteral("Izaberite") : QStringLiteral("Operateri"));
@@ -193,9 +183,13 @@ private Q_SLOTS:
         QCOMPARE(child<QPushButton>(f.get(), "btnBrisanje")->isEnabled(), !selecting);
         QCOMPARE(child<QPushButton>(f.get(), "btnTiskanje")->isEnabled(), !selecting);
         QVERIFY(child<QPushButton>(f.get(), "btnNovi")->isEnabled());
-        QCOMPARE(db->tdm->KomitentiTable->sort(), QStringLiteral("NAZIV_KOM ASC"));
+        QCOMPARE(f->table()->sort(), QStringLiteral("NAZIV_KOM ASC"));
+        // Its own table object over its table: the data module's party table objects stay as they are.
+        QCOMPARE(f->table()->tableName(), table);
+        QVERIFY(f->table() != db->tdm->partyTable(table));
+        QVERIFY(!db->tdm->partyTable(table)->active());
 
-        TKomitentiEditForma e(TKomitentiEditForma::State::New, f.get());
+        TKomitentiEditForma e(TKomitentiEditForma::State::New, f->table(), f.get());
         QTEST(e.windowTitle(), "editTitle");
         QStringList labels;
         for (QLabel* l : e.findChildren<QLabel*>())
@@ -362,7 +356,7 @@ private Q_SLOTS:
         QCOMPARE(db->column(table, QStringLiteral("NAZIV_KOM")), (QStringList{"Ana", "Branko"}));
 
         QTest::keyClick(grid, Qt::Key_Down);
-        QCOMPARE(db->tdm->KomitentiTable->asString(QStringLiteral("NAZIV_KOM")), QStringLiteral("Branko"));
+        QCOMPARE(f->table()->asString(QStringLiteral("NAZIV_KOM")), QStringLiteral("Branko"));
         script->clear();
         script->addAnswers({false, true});
         QTest::keyClick(grid, Qt::Key_Delete);
@@ -381,16 +375,16 @@ private Q_SLOTS:
     {
         db->addParty(QStringLiteral("KUPCI"), Oib1, QStringLiteral("Ana"));
         db->addParty(QStringLiteral("KUPCI"), Oib2, QStringLiteral("Branko"));
-        PrintCapture print;
+        reports::TPregledForma::Script print;
         auto f = show(QStringLiteral("KUPCI"), Mode::Selection);
-        f->setCardOpener([](QWidget*, const QString&) { QFAIL("card opened in selection mode"); });
+        f->setCardOpener([](QWidget*, const PartyChoice&) { QFAIL("card opened in selection mode"); });
         auto* grid = child<QTableView>(f.get(), "grid");
         QLineEdit* nazivu = edit(f.get(), "nazivu");
         for (QWidget* w : {static_cast<QWidget*>(grid), static_cast<QWidget*>(nazivu)})
             for (Qt::Key k : {Qt::Key_Delete, Qt::Key_F5, Qt::Key_F7})
                 QTest::keyClick(w, k);
         QVERIFY(script->texts().isEmpty());
-        QVERIFY(print.reports.empty());
+        QVERIFY(print.reports().empty());
         QVERIFY(f->isVisible());
         QCOMPARE(db->column(QStringLiteral("KUPCI"), QStringLiteral("NAZIV_KOM")),
                  (QStringList{"Ana", "Branko"}));
@@ -402,7 +396,8 @@ private Q_SLOTS:
         QCOMPARE(f->result(), int(QDialog::Accepted));
         QCOMPARE(f->selectedOib(), Oib2);
         QCOMPARE(f->selectedName(), QStringLiteral("Branko"));
-        QVERIFY(!db->tdm->KomitentiTable->active());
+        QVERIFY(!f->table()->active());
+        QVERIFY(!db->tdm->KupciTable->active());
     }
 
     void doubleClickChooses()
@@ -424,13 +419,13 @@ private Q_SLOTS:
         db->addParty(QStringLiteral("KUPCI"), Oib1, QStringLiteral("Ana"));
         db->addParty(QStringLiteral("KOMINT"), Oib2, QStringLiteral("Branko"));
         QStringList opened;
-        TKomitentiForma::setDefaultCardOpener(PartyKind::Customers,
-                                              [&](QWidget*, const QString& oib) { opened << oib; });
+        TKomitentiForma::setDefaultCardOpener(
+            PartyKind::Customers, [&](QWidget*, const PartyChoice& p) { opened << p.oib << p.naziv; });
         {
             auto f = show(QStringLiteral("KUPCI"), Mode::Maintenance);
             QVERIFY(child<QPushButton>(f.get(), "btnKartica")->isEnabled());
             QTest::keyClick(edit(f.get(), "oibu"), Qt::Key_F7);
-            QCOMPARE(opened, QStringList{Oib1});
+            QCOMPARE(opened, (QStringList{Oib1, "Ana"}));
         }
         {
             auto f = show(QStringLiteral("KOMINT"), Mode::Maintenance); // operators have no card yet
@@ -443,7 +438,7 @@ private Q_SLOTS:
             QTest::keyClick(child<QTableView>(f.get(), "grid"), Qt::Key_F7);
         }
         TKomitentiForma::setDefaultCardOpener(PartyKind::Customers, {});
-        QCOMPARE(opened, QStringList{Oib1});
+        QCOMPARE(opened, (QStringList{Oib1, "Ana"}));
     }
 
     void signIn_data()
@@ -473,8 +468,9 @@ private Q_SLOTS:
             ran = true;
             QCOMPARE(f->windowTitle(), QStringLiteral("Izaberite"));
             QCOMPARE(f->mode(), Mode::Selection);
+            QCOMPARE(f->table()->tableName(), QStringLiteral("KOMINT"));
             // positioned at the signed-in operator
-            QCOMPARE(db->tdm->KomitentiTable->asString(QStringLiteral("POR_BROJ")), Oib4);
+            QCOMPARE(f->table()->asString(QStringLiteral("POR_BROJ")), Oib4);
             auto* grid = child<QTableView>(f, "grid");
             QCOMPARE(grid->currentIndex().row(), 1);
             if (choose) {
@@ -510,9 +506,13 @@ private Q_SLOTS:
     {
         db->addParty(QStringLiteral("KOMINT"), Oib1, QStringLiteral("Ana"));
         db->addParty(QStringLiteral("KOMINT"), Oib4, QStringLiteral("Branka"));
-        db->tdm->KomitentiTable->setTableName(QStringLiteral("KUPCI")); // whatever was set before
+        db->addParty(QStringLiteral("KUPCI"), Oib2, QStringLiteral("Kupac"));
+        // The book in customer mode holds the customers meanwhile, on its customer.
+        db->tdm->KupciTable->open();
+        QVERIFY(db->tdm->KupciTable->locate(QStringLiteral("POR_BROJ"), Oib2));
         onModal<TKomitentiForma>([&](TKomitentiForma* f) {
             QCOMPARE(f->kind(), PartyKind::Operators);
+            QCOMPARE(f->table()->tableName(), QStringLiteral("KOMINT"));
             QTest::keyClick(child<QTableView>(f, "grid"), Qt::Key_Down);
             QTest::keyClick(child<QTableView>(f, "grid"), Qt::Key_Return);
         });
@@ -520,6 +520,8 @@ private Q_SLOTS:
         QCOMPARE(choice.oib, Oib4);
         QCOMPARE(choice.naziv, QStringLiteral("Branka"));
         QCOMPARE(db->tdm->KomitentiTable->tableName(), QStringLiteral("KOMINT"));
+        QVERIFY(db->tdm->KupciTable->active());
+        QCOMPARE(db->tdm->KupciTable->asString(QStringLiteral("POR_BROJ")), Oib2);
         // the company screen stores it itself
         QCOMPARE(db->column(QStringLiteral("OPCI"), QStringLiteral("OIB_OP")).value(0), QString());
     }
@@ -597,21 +599,85 @@ private Q_SLOTS:
         QStringList seen;
         onModal<TKomitentiForma>([&](TKomitentiForma* f) {
             seen << f->windowTitle() << headerTitles(f).value(1) << gridColumn(f, 1);
+            QCOMPARE(f->table()->tableName(), QStringLiteral("KUPCI"));
             QTest::keyClick(child<QTableView>(f, "grid"), Qt::Key_Escape);
         });
         KupciIKartice(nullptr);
         QCOMPARE(seen, (QStringList{"Kupci", "Naziv kupca", "Kupac Jedan"}));
         QCOMPARE(db->tdm->KomitentiTable->tableName(), QStringLiteral("KOMINT"));
         QVERIFY(!db->tdm->KomitentiTable->active());
+        QVERIFY(!db->tdm->KupciTable->active());
 
         seen.clear();
         onModal<TKomitentiForma>([&](TKomitentiForma* f) {
             seen << f->windowTitle() << headerTitles(f).value(1) << gridColumn(f, 1);
             QCOMPARE(f->mode(), Mode::Maintenance);
+            QCOMPARE(f->table()->tableName(), QStringLiteral("KOMINT"));
             QTest::keyClick(child<QTableView>(f, "grid"), Qt::Key_Escape);
         });
         Operateri(nullptr);
         QCOMPARE(seen, (QStringList{"Operateri", "Naziv operatera", "Operater Jedan"}));
+    }
+
+    // A customer register and an operator register open at once, while the data module's party table
+    // objects stand where other screens left them: each keeps its own rows, search and current row,
+    // also when a minute without input reads them all again and when one of them closes.
+    void registersKeepTheirOwnRows()
+    {
+        db->addParty(QStringLiteral("KOMINT"), Oib1, QStringLiteral("Ana"));
+        db->addParty(QStringLiteral("KOMINT"), Oib4, QStringLiteral("Branka"));
+        db->addParty(QStringLiteral("KUPCI"), Oib1, QStringLiteral("ABC d.o.o."));
+        db->addParty(QStringLiteral("KUPCI"), Oib2, QStringLiteral("Abeceda"));
+        db->addParty(QStringLiteral("KUPCI"), Oib3, QStringLiteral("Zeta"));
+        data::TableObject* customers = db->tdm->KupciTable;
+        data::TableObject* operators = db->tdm->KomitentiTable;
+        customers->open();
+        QVERIFY(customers->locate(QStringLiteral("POR_BROJ"), Oib3));
+        operators->open();
+        QVERIFY(operators->locate(QStringLiteral("POR_BROJ"), Oib1));
+
+        auto c = show(QStringLiteral("KUPCI"), Mode::Maintenance);
+        QTest::keyClicks(edit(c.get(), "nazivu"), QStringLiteral("AB"));
+        QTest::keyClick(edit(c.get(), "nazivu"), Qt::Key_Down);
+        QCOMPARE(gridColumn(c.get(), 1), (QStringList{"ABC d.o.o.", "Abeceda"}));
+        QCOMPARE(c->table()->asString(QStringLiteral("NAZIV_KOM")), QStringLiteral("Abeceda"));
+        auto o = show(QStringLiteral("KOMINT"), Mode::Selection);
+        o->positionAt(Oib4);
+        QCOMPARE(gridColumn(o.get(), 1), (QStringList{"Ana", "Branka"}));
+        QCOMPARE(child<QTableView>(o.get(), "grid")->currentIndex().row(), 1);
+        QCOMPARE(customers->recordCount(), 3);
+        QCOMPARE(customers->asString(QStringLiteral("POR_BROJ")), Oib3);
+        QCOMPARE(operators->asString(QStringLiteral("POR_BROJ")), Oib1);
+
+        // A customer stored meanwhile shows after a minute without input; every list stays on its row.
+        db->addParty(QStringLiteral("KUPCI"), Oib4, QStringLiteral("ABBA obrt"));
+        app::IdleWatcher* iw = app::IdleWatcher::instance();
+        qint64 idleMs = 0;
+        iw->setIdleSource([&idleMs] { return idleMs; });
+        iw->tick();
+        idleMs = 60000;
+        QSignalSpy refreshed(iw, &app::IdleWatcher::refreshed);
+        iw->tick();
+        iw->stop();
+        iw->setIdleSource({});
+        QCOMPARE(refreshed.count(), 1);
+        QCOMPARE(gridColumn(c.get(), 1), (QStringList{"ABBA obrt", "ABC d.o.o.", "Abeceda"}));
+        QCOMPARE(c->table()->asString(QStringLiteral("NAZIV_KOM")), QStringLiteral("Abeceda"));
+        QTRY_COMPARE(child<QTableView>(c.get(), "grid")->currentIndex().row(), 2);
+        QCOMPARE(o->table()->asString(QStringLiteral("NAZIV_KOM")), QStringLiteral("Branka"));
+        QCOMPARE(customers->recordCount(), 4);
+        QCOMPARE(customers->asString(QStringLiteral("POR_BROJ")), Oib3);
+
+        QTest::keyClick(child<QTableView>(o.get(), "grid"), Qt::Key_Return);
+        QVERIFY(!o->isVisible());
+        QCOMPARE(o->selectedOib(), Oib4);
+        QVERIFY(!o->table()->active());
+        QVERIFY(c->isVisible());
+        QCOMPARE(gridColumn(c.get(), 1), (QStringList{"ABBA obrt", "ABC d.o.o.", "Abeceda"}));
+        QCOMPARE(c->table()->asString(QStringLiteral("NAZIV_KOM")), QStringLiteral("Abeceda"));
+        QCOMPARE(customers->asString(QStringLiteral("POR_BROJ")), Oib3);
+        QCOMPARE(operators->recordCount(), 2);
+        QCOMPARE(operators->asString(QStringLiteral("POR_BROJ")), Oib1);
     }
 
     void customersUnavailableInCompanionMode()
@@ -649,24 +715,24 @@ private Q_SLOTS:
         QVERIFY(!bold(0));
 
         grid->setCurrentIndex(f->model()->index(2, 0));
-        QCOMPARE(db->tdm->KomitentiTable->recNo(), 2);
+        QCOMPARE(f->table()->recNo(), 2);
         click(0);
-        QCOMPARE(db->tdm->KomitentiTable->sort(), QStringLiteral("POR_BROJ DESC"));
+        QCOMPARE(f->table()->sort(), QStringLiteral("POR_BROJ DESC"));
         QCOMPARE(gridColumn(f.get(), 0), (QStringList{Oib2, Oib1, Oib3}));
         QVERIFY(bold(0));
         QVERIFY(!bold(1));
-        QCOMPARE(db->tdm->KomitentiTable->recNo(), 0);
+        QCOMPARE(f->table()->recNo(), 0);
         QCOMPARE(grid->currentIndex().row(), 0);
         click(0);
-        QCOMPARE(db->tdm->KomitentiTable->sort(), QStringLiteral("POR_BROJ ASC"));
+        QCOMPARE(f->table()->sort(), QStringLiteral("POR_BROJ ASC"));
         QCOMPARE(gridColumn(f.get(), 0), (QStringList{Oib3, Oib1, Oib2}));
         click(1); // after an ascending sort any column goes descending
-        QCOMPARE(db->tdm->KomitentiTable->sort(), QStringLiteral("NAZIV_KOM DESC"));
+        QCOMPARE(f->table()->sort(), QStringLiteral("NAZIV_KOM DESC"));
         QCOMPARE(gridColumn(f.get(), 1), (QStringList{"Cvita", "Branko", "Ana"}));
         QVERIFY(bold(1));
         QVERIFY(!bold(0));
         click(3);
-        QCOMPARE(db->tdm->KomitentiTable->sort(), QStringLiteral("PTT_KOM ASC"));
+        QCOMPARE(f->table()->sort(), QStringLiteral("PTT_KOM ASC"));
     }
 
     void nextSortAlternates_data()
@@ -736,18 +802,18 @@ private Q_SLOTS:
         opci->post();
         opci->close();
 
-        PrintCapture print;
+        reports::TPregledForma::Script print;
         auto f = show(table, Mode::Maintenance);
         QTest::keyClicks(edit(f.get(), "nazivu"), QStringLiteral("AB"));
         QHeaderView* header = child<QTableView>(f.get(), "grid")->horizontalHeader();
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                           QPoint(header->sectionViewportPosition(0) + 10, header->height() / 2));
-        QCOMPARE(db->tdm->KomitentiTable->sort(), QStringLiteral("POR_BROJ DESC"));
+        QCOMPARE(f->table()->sort(), QStringLiteral("POR_BROJ DESC"));
         QTest::keyClick(child<QTableView>(f.get(), "grid"), Qt::Key_Down);
-        const int row = db->tdm->KomitentiTable->recNo();
+        const int row = f->table()->recNo();
         QTest::keyClick(edit(f.get(), "nazivu"), Qt::Key_F5);
-        QCOMPARE(int(print.reports.size()), 1);
-        const reports::PreparedReport& r = print.reports[0];
+        QCOMPARE(int(print.reports().size()), 1);
+        const reports::PreparedReport& r = print.reports()[0];
         QCOMPARE(r.pageCount(), 1);
         // filtered to "AB", by OIB descending
         QCOMPARE(itemTexts(r, QStringLiteral("naziv")), (QStringList{"Abeceda", "ABBA obrt", "ABC d.o.o."}));
@@ -770,18 +836,18 @@ private Q_SLOTS:
         QVERIFY(page.containsText(Oib3));
         QCOMPARE(page.size(), QSizeF(210, 297));
         // the list is where it was, and the company table as it was found
-        QCOMPARE(db->tdm->KomitentiTable->recNo(), row);
+        QCOMPARE(f->table()->recNo(), row);
         QCOMPARE(child<QTableView>(f.get(), "grid")->currentIndex().row(), row);
         QVERIFY(!db->tdm->OpcaTable->active());
     }
 
     void emptyListPrintsNothingButReportHasHeader()
     {
-        PrintCapture print;
+        reports::TPregledForma::Script print;
         auto f = show(QStringLiteral("KUPCI"), Mode::Maintenance);
         QTest::keyClick(child<QTableView>(f.get(), "grid"), Qt::Key_F5);
-        QVERIFY(print.reports.empty());
-        TKomitentiUnosReport report(db->tdm->KomitentiTable, PartyKind::Customers, {"Tvrtka", "", "", ""});
+        QVERIFY(print.reports().empty());
+        TKomitentiUnosReport report(f->table(), PartyKind::Customers, {"Tvrtka", "", "", ""});
         const reports::PreparedReport r = report.prepare();
         QCOMPARE(r.pageCount(), 1);
         QVERIFY(r.pages[0].containsText(QStringLiteral("Popis kupaca")));
@@ -878,7 +944,7 @@ private Q_SLOTS:
                  QStringList{store ? "Ana Anić" : "Ana"});
         QCOMPARE(db->column(QStringLiteral("KOMINT"), QStringLiteral("PTT_KOM")),
                  QStringList{store ? "21000 SPLIT" : "10000 ZAGREB"});
-        QCOMPARE(db->tdm->KomitentiTable->state(), data::TableObject::State::Browse);
+        QCOMPARE(f->table()->state(), data::TableObject::State::Browse);
         QCOMPARE(gridColumn(f.get(), 1), QStringList{store ? "Ana Anić" : "Ana"});
     }
 
@@ -968,12 +1034,12 @@ private Q_SLOTS:
             QVERIFY2(script->texts()[0].contains(QStringLiteral("disk full")),
                      qPrintable(script->texts()[0]));
             QVERIFY(e->isVisible());
-            QCOMPARE(db->tdm->KomitentiTable->state(), data::TableObject::State::Insert);
+            QCOMPARE(f->table()->state(), data::TableObject::State::Insert);
             QTest::keyClick(edit(e, "naziv"), Qt::Key_Escape);
         });
         QTest::keyClick(child<QTableView>(f.get(), "grid"), Qt::Key_F3);
         QVERIFY(ran);
-        QCOMPARE(db->tdm->KomitentiTable->state(), data::TableObject::State::Browse);
+        QCOMPARE(f->table()->state(), data::TableObject::State::Browse);
         QVERIFY(db->column(QStringLiteral("KUPCI"), QStringLiteral("POR_BROJ")).isEmpty());
     }
 

@@ -1,5 +1,6 @@
 // The party register reached from the real main window, wired the way the program wires it.
 #include "app/poruka.h"
+#include "master/companyservices.h"
 #include "master/opcaforma.h"
 #include "partyfixture.h"
 #include "receivables/komitentiforma.h"
@@ -66,7 +67,7 @@ private Q_SLOTS:
     void cleanup()
     {
         cancelPendingModals();
-        master::TOpcaForma::setOperatorRegister({});
+        master::CompanyServices::current().operatorRegister = {};
         w.reset();
         script.reset();
         db.reset();
@@ -91,6 +92,7 @@ private Q_SLOTS:
         onModal<TKomitentiForma>([&](TKomitentiForma* f) {
             ran = true;
             QCOMPARE(f->windowTitle(), QStringLiteral("Izaberite"));
+            QCOMPARE(f->table()->tableName(), QStringLiteral("KOMINT"));
             auto* grid = f->findChild<QTableView*>(QStringLiteral("grid"));
             QCOMPARE(grid->currentIndex().row(), 1); // at the signed-in operator
             QTest::keyClick(grid, Qt::Key_Up);
@@ -113,18 +115,19 @@ private Q_SLOTS:
     {
         QStringList seen;
         auto look = [&](TKomitentiForma* f) {
-            seen << f->windowTitle() << f->model()->headerData(1, Qt::Horizontal).toString() << names(f);
+            seen << f->table()->tableName() << f->windowTitle()
+                 << f->model()->headerData(1, Qt::Horizontal).toString() << names(f);
             QTest::keyClick(f->findChild<QTableView*>(QStringLiteral("grid")), Qt::Key_Escape);
         };
         onModal<TKomitentiForma>(look);
         w->button(QStringLiteral("Kupci i kartice"))->click();
-        QCOMPARE(seen, (QStringList{"Kupci", "Naziv kupca", "Kupac d.o.o."}));
+        QCOMPARE(seen, (QStringList{"KUPCI", "Kupci", "Naziv kupca", "Kupac d.o.o."}));
         QCOMPARE(db->tdm->KomitentiTable->tableName(), QStringLiteral("KOMINT"));
 
         seen.clear();
         onModal<TKomitentiForma>(look);
         w->menuAction(QStringLiteral("Operateri"))->trigger();
-        QCOMPARE(seen, (QStringList{"Operateri", "Naziv operatera", "Ana Anić", "Ivo Ivić"}));
+        QCOMPARE(seen, (QStringList{"KOMINT", "Operateri", "Naziv operatera", "Ana Anić", "Ivo Ivić"}));
     }
 
     void companyScreenQuestionMark_data()

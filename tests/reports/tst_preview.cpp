@@ -65,7 +65,8 @@ private Q_SLOTS:
     void printToFileProposesAPlainFileName_data();
     void printToFileProposesAPlainFileName();
     void closesWithIzlazAndEsc();
-    void interceptorReceivesTheReportInsteadOfAWindow();
+    void scriptReceivesTheReportInsteadOfAWindow();
+    void printerSetupKeepsWhatWasSetUp();
     void priceListPreviewHasNoMinMaxButtons();
 
 private:
@@ -83,8 +84,6 @@ void TestPreview::init()
 void TestPreview::cleanup()
 {
     m_form.reset();
-    TPregledForma::setPrintDialogHook({});
-    setPreviewInterceptor({});
 }
 
 void TestPreview::captionCloseButtonAndTooltips_data()
@@ -257,7 +256,8 @@ void TestPreview::printsThroughThePrinterDialog()
     const QString part = dir.filePath(QStringLiteral("dio.pdf"));
     int asked = 0;
     QString target = all;
-    TPregledForma::setPrintDialogHook([&](QPrinter& printer, QWidget* parent) {
+    TPregledForma::Script script;
+    script.answerPrintDialog([&](QPrinter& printer, QWidget* parent) {
         ++asked;
         [&] { QCOMPARE(parent, m_form.get()); }();
         printer.setOutputFormat(QPrinter::PdfFormat);
@@ -280,7 +280,11 @@ void TestPreview::printsThroughThePrinterDialog()
     QVERIFY(pdfInfo(part).contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\n"))));
 
     // A refused dialog prints nothing.
-    TPregledForma::setPrintDialogHook([&](QPrinter&, QWidget*) { return false; });
+    script.answerPrintDialog([&](QPrinter&, QWidget*) { return false; });
+    QVERIFY(!m_form->print());
+    // A scripted run with no answer left refuses it too, and says so.
+    script.answerPrintDialog({});
+    QTest::ignoreMessage(QtWarningMsg, "TPregledForma: no scripted answer for the print dialog");
     QVERIFY(!m_form->print());
 }
 
@@ -306,7 +310,8 @@ void TestPreview::printToFileProposesAPlainFileName()
     r.title = title;
     TPregledForma form(r);
     QString proposed;
-    TPregledForma::setPrintDialogHook([&](QPrinter& printer, QWidget*) {
+    TPregledForma::Script script;
+    script.answerPrintDialog([&](QPrinter& printer, QWidget*) {
         proposed = printer.docName();
         return false;
     });
@@ -318,7 +323,8 @@ void TestPreview::cancelStopsAPrintJob()
 {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("prekid.pdf"));
-    TPregledForma::setPrintDialogHook([&](QPrinter& printer, QWidget*) {
+    TPregledForma::Script script;
+    script.answerPrintDialog([&](QPrinter& printer, QWidget*) {
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(file);
         // The user clicks "Prekini ispis" while the job runs.
@@ -344,14 +350,14 @@ void TestPreview::closesWithIzlazAndEsc()
     QVERIFY(!m_form->isVisible());
 }
 
-void TestPreview::interceptorReceivesTheReportInsteadOfAWindow()
+void TestPreview::scriptReceivesTheReportInsteadOfAWindow()
 {
     m_form.reset();
-    std::vector<PreparedReport> seen;
-    setPreviewInterceptor([&](const PreparedReport& r) { seen.push_back(r); });
+    TPregledForma::Script script;
+    const std::vector<PreparedReport>& seen = script.reports();
     Report layout;
     layout.title(10).label(QStringLiteral("Cjenik"));
-    showPreview(layout); // would block in exec() without the interceptor
+    showPreview(layout); // would block in exec() without the script
     QCOMPARE(seen.size(), size_t(1));
     QCOMPARE(seen[0].pages[0].texts(), QStringList{QStringLiteral("Cjenik")});
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -375,6 +381,21 @@ void TestPreview::priceListPreviewHasNoMinMaxButtons()
     QVERIFY(form.windowFlags() & Qt::CustomizeWindowHint);
     TPregledForma usual(threePages());
     QVERIFY(usual.windowFlags() & Qt::WindowMaximizeButtonHint);
+}
+
+// The printer set-up button's dialog works on the preview's own printer.
+void TestPreview::printerSetupKeepsWhatWasSetUp()
+{
+    TPregledForma::Script script;
+    QWidget* askedBy = nullptr;
+    script.answerPrinterSetup([&](QPrinter& printer, QWidget* parent) {
+        askedBy = parent;
+        printer.setPageOrientation(QPageLayout::Landscape);
+        return true;
+    });
+    QTest::mouseClick(button("btnPostavke"), Qt::LeftButton);
+    QCOMPARE(askedBy, m_form.get());
+    QCOMPARE(m_form->printer().pageLayout().orientation(), QPageLayout::Landscape);
 }
 
 QTEST_MAIN(TestPreview)

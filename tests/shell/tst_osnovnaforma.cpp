@@ -7,6 +7,7 @@
 #include "core/paths.h"
 #include "data/store.h"
 #include "data/tdm.h"
+#include "receivables/komitentiforma.h"
 #include "shell/osnovnaforma.h"
 #include "shell/screens.h"
 #include "shell/startup.h"
@@ -159,8 +160,9 @@ private Q_SLOTS:
         items.clear();
         for (QAction* a : servis->actions())
             items << a->text();
-        QCOMPARE(items, (QStringList{"Provjera baze podataka", "Uvoz stare baze podataka",
-                                     "Prijenos baze na poslužitelj", "eIzvještavanje o naplati", "O programu"}));
+        QCOMPARE(items,
+                 (QStringList{"Provjera baze podataka", "Uvoz stare baze podataka",
+                              "Prijenos baze na poslužitelj", "eIzvještavanje o naplati", "O programu"}));
         for (QMenu* m : {azuriranje, servis}) {
             m->popup(w->mapToGlobal(QPoint(10, 10)));
             QVERIFY(QTest::qWaitForWindowExposed(m));
@@ -396,14 +398,16 @@ private Q_SLOTS:
         auto answerRegister = [&] {
             whenModal([&](QWidget* m) {
                 ++calls;
-                seenTable = dm->KomitentiTable->tableName();
+                auto* reg = qobject_cast<receivables::TKomitentiForma*>(m);
+                QVERIFY(reg);
+                seenTable = reg->table()->tableName();
                 auto* grid = m->findChild<QTableView*>(QStringLiteral("grid"));
                 QVERIFY(grid);
                 if (answer.isEmpty()) {
                     QTest::keyClick(grid, Qt::Key_Escape);
                     return;
                 }
-                QVERIFY(dm->KomitentiTable->locate(QStringLiteral("POR_BROJ"), answer));
+                QVERIFY(reg->table()->locate(QStringLiteral("POR_BROJ"), answer));
                 QTest::keyClick(grid, Qt::Key_Return);
             });
         };
@@ -461,23 +465,28 @@ private Q_SLOTS:
             w->setOpener(e, {});
     }
 
-    void partyTableSwitch()
+    // The registers are reached without pointing any shared table object elsewhere, also when a visit
+    // ends in an error.
+    void partyTablesStayPut()
     {
         QStringList seen;
+        auto tables = [&] { seen << dm->KomitentiTable->tableName() << dm->KupciTable->tableName(); };
         w->setOpener(Ekran::Kupci, [&](QWidget*) {
-            seen << dm->KomitentiTable->tableName();
-            dm->KomitentiTable->open();
+            tables();
+            dm->KupciTable->open();
             throw TarvelError(ErrorKind::Other, QStringLiteral("prekid"));
         });
-        w->setOpener(Ekran::Operateri, [&](QWidget*) { seen << dm->KomitentiTable->tableName(); });
+        w->setOpener(Ekran::Operateri, [&](QWidget*) { tables(); });
         {
             Poruka::Script s;
             QTest::mouseClick(w->button(QStringLiteral("Kupci i kartice")), Qt::LeftButton);
             QCOMPARE(s.texts(), QStringList{QStringLiteral("prekid")});
         }
         QCOMPARE(dm->KomitentiTable->tableName(), QStringLiteral("KOMINT"));
+        QCOMPARE(dm->KupciTable->tableName(), QStringLiteral("KUPCI"));
         w->menuAction(QStringLiteral("Operateri"))->trigger();
-        QCOMPARE(seen, (QStringList{"KUPCI", "KOMINT"}));
+        QCOMPARE(seen, (QStringList{"KOMINT", "KUPCI", "KOMINT", "KUPCI"}));
+        dm->KupciTable->close();
         w->setOpener(Ekran::Kupci, {});
         w->setOpener(Ekran::Operateri, {});
     }
@@ -489,6 +498,9 @@ private Q_SLOTS:
         for (int i = 1; i <= 6; ++i)
             QVERIFY(
                 q.exec(QStringLiteral("INSERT INTO FISKAL (BR_RAC, UKIZNOS) VALUES ('%1/1/1', %1)").arg(i)));
+        for (const char* oib : {"11111111119", "22222222226"})
+            QVERIFY(q.exec(QStringLiteral("INSERT INTO KUPCI (POR_BROJ, NAZIV_KOM) VALUES ('%1', 'Kupac')")
+                               .arg(QLatin1String(oib))));
         q.finish();
         dm->FiskalTable->open();
         dm->FiskalTable->moveTo(3);
@@ -497,6 +509,10 @@ private Q_SLOTS:
         dm->KomitentiTable->open();
         dm->KomitentiTable->moveTo(1);
         const QString party = dm->KomitentiTable->asString(QStringLiteral("POR_BROJ"));
+        dm->KupciTable->open();
+        dm->KupciTable->last();
+        const QString customer = dm->KupciTable->asString(QStringLiteral("POR_BROJ"));
+        const int customers = dm->KupciTable->recordCount();
 
         // A row written meanwhile by another workstation shows after the refresh.
         {
@@ -506,6 +522,8 @@ private Q_SLOTS:
             QVERIFY(other.open());
             QSqlQuery o(other);
             QVERIFY(o.exec(QStringLiteral("INSERT INTO FISKAL (BR_RAC) VALUES ('7/1/1')")));
+            QVERIFY(o.exec(
+                QStringLiteral("INSERT INTO KUPCI (POR_BROJ, NAZIV_KOM) VALUES ('00000000001', 'Novi')")));
             o.finish();
             other.close();
         }
@@ -533,6 +551,9 @@ private Q_SLOTS:
         QCOMPARE(dm->FiskalTable->sort(), QStringLiteral("AUTOKEY"));
         QVERIFY(dm->KomitentiTable->active());
         QCOMPARE(dm->KomitentiTable->asString(QStringLiteral("POR_BROJ")), party);
+        QVERIFY(dm->KupciTable->active());
+        QCOMPARE(dm->KupciTable->recordCount(), customers + 1);
+        QCOMPARE(dm->KupciTable->asString(QStringLiteral("POR_BROJ")), customer);
         QVERIFY(dm->isOpen());
 
         // The second tick of the same second does not read everything again.
@@ -569,6 +590,7 @@ private Q_SLOTS:
         iw->setIdleSource({});
         dm->FiskalTable->close();
         dm->KomitentiTable->close();
+        dm->KupciTable->close();
     }
 
     void databaseCheck()

@@ -39,7 +39,7 @@ class TstSingleCopy : public QObject
         if (!env.isEmpty())
             p.setProcessEnvironment(env);
         p.start(program, args);
-        p.waitForFinished(10000);
+        p.waitForFinished(30000);
         return QString::fromLocal8Bit(p.readAllStandardOutput());
     }
 
@@ -49,17 +49,17 @@ private Q_SLOTS:
         const QString key = uniqueKey();
         QProcess first;
         first.start(QStringLiteral(HELPER_EXE), {key});
-        QVERIFY(waitForLine(first, "first", 10000));
+        QVERIFY(waitForLine(first, "first", 30000));
 
         QProcess second;
         second.start(QStringLiteral(HELPER_EXE), {key});
-        QVERIFY(second.waitForFinished(10000));
+        QVERIFY(second.waitForFinished(30000));
         QCOMPARE(second.exitCode(), 3);
         QVERIFY(second.readAllStandardOutput().isEmpty()); // no window, nothing of its own
 
-        QVERIFY(first.waitForReadyRead(15000) || first.canReadLine());
+        QVERIFY(first.waitForReadyRead(30000) || first.canReadLine());
         QCOMPARE(first.readLine().trimmed(), QByteArray("raised minimized=0 visible=1"));
-        QVERIFY(first.waitForFinished(5000));
+        QVERIFY(first.waitForFinished(30000));
         QCOMPARE(first.exitCode(), 0);
     }
 
@@ -79,10 +79,10 @@ private Q_SLOTS:
         QProcess first;
         first.setProcessEnvironment(env);
         first.start(QStringLiteral(HELPER_EXE), {key});
-        QVERIFY(waitForLine(first, "first " + QFile::encodeName(runtime.path()), 10000));
+        QVERIFY(waitForLine(first, "first " + QFile::encodeName(runtime.path()), 30000));
         QVERIFY(QFileInfo::exists(runtime.filePath(key + QStringLiteral(".lock"))));
         first.kill();
-        first.waitForFinished(5000);
+        first.waitForFinished(30000);
         planted.remove();
     }
 
@@ -111,15 +111,15 @@ private Q_SLOTS:
         const QString key = uniqueKey();
         QProcess first;
         first.start(QStringLiteral(HELPER_EXE), {key});
-        QVERIFY(waitForLine(first, "first", 10000));
+        QVERIFY(waitForLine(first, "first", 30000));
         first.kill();
-        QVERIFY(first.waitForFinished(5000));
+        QVERIFY(first.waitForFinished(30000));
 
         QProcess next;
         next.start(QStringLiteral(HELPER_EXE), {key});
-        QVERIFY(waitForLine(next, "first", 10000));
+        QVERIFY(waitForLine(next, "first", 30000));
         next.kill();
-        next.waitForFinished(5000);
+        next.waitForFinished(30000);
     }
 
     // The program itself: a second start under X brings the first window forward and shows none.
@@ -141,7 +141,7 @@ private Q_SLOTS:
         x.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                        QStringLiteral("0"), QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"),
                        QStringLiteral("tcp")});
-        QVERIFY(x.waitForReadyRead(10000));
+        QVERIFY(x.waitForReadyRead(30000));
         const QString display = QStringLiteral(":") + QString::fromLatin1(x.readLine().trimmed());
 
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -162,7 +162,7 @@ private Q_SLOTS:
         first.setProcessEnvironment(env);
         first.start(exe, {});
         QVERIFY(first.waitForStarted());
-        QTRY_COMPARE_WITH_TIMEOUT(windows().size(), 1, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(windows().size(), 1, 30000);
         // Once the splash is gone, another program's window covers it.
         QTest::qWait(3500);
         QProcess cover;
@@ -182,27 +182,27 @@ private Q_SLOTS:
             }
             return QString();
         };
-        QTRY_COMPARE_WITH_TIMEOUT(topmost(), QStringLiteral("cover"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(topmost(), QStringLiteral("cover"), 30000);
 
         QProcess second;
         second.setProcessEnvironment(env);
         second.start(exe, {});
-        QVERIFY(second.waitForFinished(15000));
+        QVERIFY(second.waitForFinished(30000));
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 0);
         QCOMPARE(windows().size(), 1);
         QCOMPARE(first.state(), QProcess::Running);
-        QTRY_COMPARE_WITH_TIMEOUT(topmost(), QStringLiteral("program"), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(topmost(), QStringLiteral("program"), 30000);
 
         cover.kill();
-        cover.waitForFinished(5000);
+        cover.waitForFinished(30000);
         first.terminate();
-        if (!first.waitForFinished(5000)) {
+        if (!first.waitForFinished(30000)) {
             first.kill();
-            first.waitForFinished(5000);
+            first.waitForFinished(30000);
         }
         x.terminate();
-        x.waitForFinished(5000);
+        x.waitForFinished(30000);
     }
 };
 

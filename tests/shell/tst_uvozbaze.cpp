@@ -1,4 +1,5 @@
 #include "../app/fixture.h"
+#include "app/datoteka.h"
 #include "app/poruka.h"
 #include "core/paths.h"
 #include "data/tdm.h"
@@ -41,7 +42,6 @@ private Q_SLOTS:
     {
         QDir(Paths::programFolder()).removeRecursively();
         QDir().mkpath(Paths::file(QStringLiteral("baze")));
-        uvoz::setFileChooser({});
     }
 
     void firstStartWithoutOldFileDoesNothing()
@@ -106,9 +106,12 @@ private Q_SLOTS:
 
         TOsnovnaForma window;
         window.attachDataModule();
-        uvoz::setFileChooser([chosen](QWidget*) { return chosen; });
+        Datoteka::Script files({chosen});
         Poruka::Script script(answers);
         window.menuAction(QStringLiteral("Uvoz stare baze podataka"))->trigger();
+        QCOMPARE(files.asked().size(), 1);
+        QCOMPARE(files.asked()[0].title, QStringLiteral("Uvoz baze podataka"));
+        QCOMPARE(files.asked()[0].proposed, Paths::file(QStringLiteral("baze")));
         QCOMPARE(script.texts().size(), messages);
         QCOMPARE(script.remaining(), 0);
 
