@@ -1,7 +1,8 @@
 // The benchmark database on a PostgreSQL server beside the same database in the file: the move to
 // the server (every row count and every row key compared), then the data layer's work of the book,
 // the customer register, the customer card, the journal, the open items and OPZ-STAT-1 on both stores
-// side by side, with the ratio server / file. Run through scripts/with-postgres.sh (see README):
+// side by side, with the ratio server / file; then the writing of the ledger's batch posting and of
+// OPZ-STAT-1's report rows. Run through scripts/with-postgres.sh (see README):
 //   scripts/with-postgres.sh build/bin/bench_server FOLDER [INVOICES [LEDGER_ENTRIES]]
 #include "benchdb.h"
 #include "core/errors.h"
@@ -12,6 +13,8 @@
 #include "data/schema.h"
 #include "data/store.h"
 #include "data/tdm.h"
+#include "opz/popuni.h"
+#include "receivables/prometna.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -129,6 +132,17 @@ int main(int argc, char** argv)
              dm.FiskalTable->open();
              dm.FiskalTable->last();
          }},
+        // what opening the book asks of the store, one by one
+        {"  book's parts: FISKAL's columns",
+         [](TDM& dm) { Dialect::of(dm.connection()).columns(dm.connection(), QStringLiteral("FISKAL")); }},
+        {"  book's parts: count of FISKAL",
+         [](TDM& dm) { scalar(dm.connection(), QStringLiteral("SELECT count(*) FROM FISKAL")); }},
+        {"  book's parts: the last 512 keys",
+         [](TDM& dm) {
+             readIntegers(
+                 dm.connection(),
+                 QStringLiteral("SELECT AUTOKEY FROM FISKAL ORDER BY AUTOKEY DESC LIMIT 512 OFFSET 0"));
+         }},
         {"book: name begins with \"čak\"",
          [](TDM& dm) {
              dm.FiskalTable->setFilter(Filter().add(
@@ -180,6 +194,28 @@ int main(int argc, char** argv)
              b.kind = QStringLiteral("N");
              b.documentTo = today;
              documentSums(dm.connection(), b);
+         }},
+        {"ledger: posting a batch of 1,000 payment lines",
+         [&](TDM& dm) {
+             QSqlDatabase& db = dm.connection();
+             QVector<QVariantMap> lines;
+             for (int i = 0; i < 1000; ++i)
+                 lines.append({{QStringLiteral("POR_BROJ"), customer},
+                               {QStringLiteral("VK"), QStringLiteral("N")},
+                               {QStringLiteral("DAT_DOKUM"), QDate(2026, 12, 1)},
+                               {QStringLiteral("BROJ_DOK"), QStringLiteral("B%1").arg(i)},
+                               {QStringLiteral("DUGUJE"), 10.0 + i},
+                               {QStringLiteral("NALOG"), QStringLiteral("1234567")}});
+             const QVector<qint64> keys = appendBatchLines(db, lines);
+             if (receivables::knjiziStavke(db, keys, today) != 1000)
+                 throw TarvelError(ErrorKind::Other, QStringLiteral("not every line was posted"));
+             execSql(db,
+                     QStringLiteral("DELETE FROM PROMETNA WHERE BROJ_DOK LIKE 'B%' AND NALOG = '1234567'"))
+                 .finish();
+         }},
+        {"OPZ-STAT-1: PopuniOPZStat, one month",
+         [](TDM& dm) {
+             opz::PopuniOPZStat(dm, {QDate(2023, 3, 31), QDate(2023, 4, 30)});
          }},
     };
     std::printf("\n%-44s %10s %12s %7s\n", "step (median of 3)", "SQLite ms", "PostgreSQL ms", "ratio");

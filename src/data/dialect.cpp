@@ -183,13 +183,18 @@ QList<Dialect::StoredColumn> Dialect::columns(QSqlDatabase& db, const QString& t
             out << StoredColumn{q.value(0).toString(), q.value(1).toString(), false, true};
         return out;
     }
+    // From the catalog itself: information_schema's views cost tens of milliseconds, and every table
+    // object reads its columns when it opens.
     const TableDef* def = tableDef(table);
-    QSqlQuery q =
-        execSql(db,
-                QStringLiteral("SELECT column_name, data_type, character_maximum_length, is_identity, "
-                               "is_generated FROM information_schema.columns WHERE table_schema = "
-                               "current_schema() AND table_name = ? ORDER BY ordinal_position"),
-                {table.toLower()});
+    QSqlQuery q = execSql(
+        db,
+        QStringLiteral(
+            "SELECT a.attname, t.typname, CASE WHEN a.atttypmod > 4 THEN a.atttypmod - 4 ELSE 0 END, "
+            "a.attidentity <> '', a.attgenerated <> '' FROM pg_attribute a JOIN pg_type t ON t.oid = "
+            "a.atttypid WHERE a.attrelid = (SELECT c.oid FROM pg_class c WHERE c.relname = ? AND "
+            "c.relkind IN ('r', 'p') AND c.relnamespace = (SELECT n.oid FROM pg_namespace n WHERE "
+            "n.nspname = current_schema())) AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum"),
+        {table.toLower()});
     while (q.next()) {
         StoredColumn c;
         c.name = q.value(0).toString();
@@ -198,19 +203,19 @@ QList<Dialect::StoredColumn> Dialect::columns(QSqlDatabase& db, const QString& t
         if (const ColumnDef* cd = def ? def->column(c.name) : nullptr)
             c.name = cd->name;
         const QString type = q.value(1).toString();
-        if (type == QLatin1String("character varying"))
+        if (type == QLatin1String("varchar"))
             c.declared = QStringLiteral("TEXT(%1)").arg(q.value(2).toInt());
         else if (type == QLatin1String("text"))
             c.declared = QStringLiteral("TEXT");
-        else if (type == QLatin1String("double precision") || type == QLatin1String("real") ||
+        else if (type == QLatin1String("float8") || type == QLatin1String("float4") ||
                  type == QLatin1String("numeric"))
             c.declared = QStringLiteral("DOUBLE");
         else if (type == QLatin1String("date") || type.startsWith(QLatin1String("timestamp")))
             c.declared = QStringLiteral("DATE");
         else
             c.declared = QStringLiteral("INTEGER");
-        c.key = q.value(3).toString() == QLatin1String("YES");
-        c.generated = q.value(4).toString() == QLatin1String("ALWAYS");
+        c.key = q.value(3).toBool();
+        c.generated = q.value(4).toBool();
         out << c;
     }
     return out;

@@ -259,6 +259,13 @@ TransferResult prenesiNaPosluzitelj(const QString& file, const StoreSettings& ta
                                       .arg(c.source));
         unit.commit();
         execSql(source, QStringLiteral("ROLLBACK")).finish();
+        // The new tables' statistics and visibility at once, not when the server's own vacuum comes
+        // round: until then a count or a list of keys reads whole tables instead of their indexes.
+        try {
+            execSql(server, QStringLiteral("VACUUM (ANALYZE)")).finish();
+        } catch (const TarvelError&) {
+            // everything is stored; the server's own vacuum does it later
+        }
     } catch (const TarvelError& e) {
         if (inTransaction(source))
             execSql(source, QStringLiteral("ROLLBACK")).finish();
