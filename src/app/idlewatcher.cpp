@@ -100,8 +100,10 @@ void IdleWatcher::refreshOpenTables()
     // A row being edited or appended is never thrown away: its table is left alone, and the database
     // is not reconnected under it.
     auto editing = [](TableObject* t) { return t->active() && t->state() != TableObject::State::Browse; };
+    // The screens' own objects count too: one of them may hold the row being edited.
+    const QList<TableObject*> own = dm->screenTables();
     bool anyEditing = false;
-    for (TableObject* t : dm->tables())
+    for (TableObject* t : dm->tables() + own)
         anyEditing = anyEditing || editing(t);
     const bool reconnect = dm->FiskalTable->active() && !anyEditing;
     // Reconnecting needs every table closed; otherwise only the watched ones are read again.
@@ -128,6 +130,9 @@ void IdleWatcher::refreshOpenTables()
                 k.table->moveTo(k.row);
         }
     }
+    for (TableObject* t : own)
+        if (t->active() && !editing(t))
+            t->refresh();
 }
 
 } // namespace tarvel::app

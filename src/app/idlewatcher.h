@@ -37,7 +37,7 @@ public:
     void tick();
 
     // The refresh of the open tables (FISKAL reconnects the database; OPCI, the party tables, OPZSTAT
-    // and PRIVR are read again), each keeping its current row.
+    // and PRIVR are read again, and the screens' own table objects), each keeping its current row.
     static void refreshOpenTables();
 
 Q_SIGNALS:

@@ -54,6 +54,44 @@ QList<TableObject*> closeActive(const QList<TableObject*>& tables)
     return open;
 }
 
+// The sort, display formats and lookups every table object over `t`'s table starts with.
+TableObject* setUp(TableObject* t)
+{
+    const QString table = t->tableName();
+    const QString amount = QStringLiteral("###,###,##0.00");
+    auto formats = [t](std::initializer_list<const char*> columns, const QString& mask) {
+        for (const char* c : columns)
+            t->setDisplayFormat(QString::fromLatin1(c), mask);
+    };
+    if (table == QLatin1String("FISKAL")) {
+        t->setSort(QStringLiteral("AUTOKEY"));
+        const QString invoiceAmount = QStringLiteral("###,###,###,##0.00");
+        for (const char* base : {"OSNOVICA", "PDV", "IZNOS"}) {
+            t->setDisplayFormat(QString::fromLatin1(base), invoiceAmount);
+            for (int i = 2; i <= 5; ++i)
+                t->setDisplayFormat(QString::fromLatin1(base) + QString::number(i), invoiceAmount);
+        }
+        formats({"UKOSNOV", "UKPDV", "UKIZNOS"}, invoiceAmount);
+        for (int i = 1; i <= 5; ++i) {
+            t->setDisplayFormat(QStringLiteral("UKOSNOV") + QString::number(i), invoiceAmount);
+            t->setDisplayFormat(QStringLiteral("UKPDV") + QString::number(i), invoiceAmount);
+        }
+    } else if (table == QLatin1String("CJENIK")) {
+        formats({"CIJENA", "CIJENA_SA"}, amount);
+        t->setDisplayFormat(QStringLiteral("STOPA"), QStringLiteral("#0 %"));
+    } else if (table == QLatin1String("PROMETNA")) {
+        formats({"DUGUJE", "POTRAZUJE", "IZNOS", "PDV"}, amount);
+        t->addLookup(customerName(QStringLiteral("NAZIV_KUP")));
+    } else if (table == QLatin1String("PRIVR")) {
+        formats({"DUGUJE", "POTRAZUJE"}, amount);
+        t->addLookup(customerName(QStringLiteral("NAZIV_KOM")));
+    } else if (table == QLatin1String("OPZSTAT")) {
+        formats({"IZNOS", "PDV", "UKIZNOS", "PLIZNOS", "NEPLIZNOS"}, amount);
+        t->addLookup(customerName(QStringLiteral("NAZIV_KUP")));
+    }
+    return t;
+}
+
 } // namespace
 
 TDM::TDM(QObject* parent) : QObject(parent)
@@ -62,7 +100,7 @@ TDM::TDM(QObject* parent) : QObject(parent)
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
 
     auto make = [this](const char* table) {
-        return new TableObject(&m_db, QString::fromLatin1(table), this);
+        return setUp(new TableObject(&m_db, QString::fromLatin1(table), this));
     };
     OpcaTable = make("OPCI");
     KomitentiTable = make("KOMINT");
@@ -75,34 +113,6 @@ TDM::TDM(QObject* parent) : QObject(parent)
     PrivrTable = make("PRIVR");
     OPZTable = make("OPZSTAT");
     OtvoreneTable = make("OTVORENE");
-
-    FiskalTable->setSort(QStringLiteral("AUTOKEY"));
-    const QString invoiceAmount = QStringLiteral("###,###,###,##0.00");
-    const QString amount = QStringLiteral("###,###,##0.00");
-    for (const char* base : {"OSNOVICA", "PDV", "IZNOS"}) {
-        FiskalTable->setDisplayFormat(QString::fromLatin1(base), invoiceAmount);
-        for (int i = 2; i <= 5; ++i)
-            FiskalTable->setDisplayFormat(QString::fromLatin1(base) + QString::number(i), invoiceAmount);
-    }
-    for (const char* c : {"UKOSNOV", "UKPDV", "UKIZNOS"})
-        FiskalTable->setDisplayFormat(QString::fromLatin1(c), invoiceAmount);
-    for (int i = 1; i <= 5; ++i) {
-        FiskalTable->setDisplayFormat(QStringLiteral("UKOSNOV") + QString::number(i), invoiceAmount);
-        FiskalTable->setDisplayFormat(QStringLiteral("UKPDV") + QString::number(i), invoiceAmount);
-    }
-    CjenikTable->setDisplayFormat(QStringLiteral("CIJENA"), amount);
-    CjenikTable->setDisplayFormat(QStringLiteral("CIJENA_SA"), amount);
-    CjenikTable->setDisplayFormat(QStringLiteral("STOPA"), QStringLiteral("#0 %"));
-    for (const char* c : {"DUGUJE", "POTRAZUJE", "IZNOS", "PDV"})
-        PrometnaTable->setDisplayFormat(QString::fromLatin1(c), amount);
-    PrivrTable->setDisplayFormat(QStringLiteral("DUGUJE"), amount);
-    PrivrTable->setDisplayFormat(QStringLiteral("POTRAZUJE"), amount);
-    for (const char* c : {"IZNOS", "PDV", "UKIZNOS", "PLIZNOS", "NEPLIZNOS"})
-        OPZTable->setDisplayFormat(QString::fromLatin1(c), amount);
-
-    PrometnaTable->addLookup(customerName(QStringLiteral("NAZIV_KUP")));
-    PrivrTable->addLookup(customerName(QStringLiteral("NAZIV_KOM")));
-    OPZTable->addLookup(customerName(QStringLiteral("NAZIV_KUP")));
 
     if (!g_instance)
         g_instance = this;
@@ -123,6 +133,23 @@ TDM::~TDM()
 TDM* TDM::instance()
 {
     return g_instance;
+}
+
+TableObject* TDM::ownTable(const QString& table, QObject* owner)
+{
+    auto* t = setUp(new TableObject(&m_db, table, owner));
+    m_screenTables.removeIf([](const QPointer<TableObject>& p) { return p.isNull(); });
+    m_screenTables << t;
+    return t;
+}
+
+QList<TableObject*> TDM::screenTables() const
+{
+    QList<TableObject*> alive;
+    for (const QPointer<TableObject>& t : m_screenTables)
+        if (t)
+            alive << t.data();
+    return alive;
 }
 
 QList<TableObject*> TDM::tables() const

@@ -6,6 +6,7 @@
 #include "data/tableobject.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QSqlDatabase>
 #include <functional>
 #include <optional>
@@ -61,6 +62,11 @@ public:
     // The party table object of the table `name` ("KOMINT" or "KUPCI"), for the screens that hold the
     // run's current party table as a name; another name raises TarvelError.
     TableObject* partyTable(const QString& name) const;
+    // A table object of its own over `table`, owned by `owner` and set up like the data module's
+    // (sort, display formats, lookups): for a screen whose search or sort must not move the rows other
+    // screens see. While it lives the idle refresh reads it again with the module's objects.
+    TableObject* ownTable(const QString& table, QObject* owner);
+    QList<TableObject*> screenTables() const; // the screens' own objects still alive
 
     // Shared values of the run.
     QString operatorOib;
@@ -112,6 +118,7 @@ private:
     void openServer(const StoreSettings& settings);
     QSqlDatabase m_db;
     QString m_connectionName;
+    QList<QPointer<TableObject>> m_screenTables;
     CheckResult m_lastCheck;
     bool m_checkRan = false;
     bool m_createdFile = false;

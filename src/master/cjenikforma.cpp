@@ -27,11 +27,12 @@ namespace tarvel::master {
 
 using data::TDM;
 
-TCjenikForma::TCjenikForma(QWidget* owner, Nacin nacin) : QDialog(owner), m_nacin(nacin)
+TCjenikForma::TCjenikForma(QWidget* owner, Nacin nacin)
+    : QDialog(owner), m_nacin(nacin), m_table(TDM::instance()->ownTable(QStringLiteral("CJENIK"), this))
 {
     setWindowTitle(QStringLiteral("Cijenik"));
     resize(760, 480);
-    data::TableObject* t = TDM::instance()->CjenikTable;
+    data::TableObject* t = m_table;
 
     m_grid = new QTableView(this);
     m_grid->setObjectName(QStringLiteral("grid"));
@@ -97,7 +98,6 @@ TCjenikForma::TCjenikForma(QWidget* owner, Nacin nacin) : QDialog(owner), m_naci
 
     m_odabrani.reset();
     app::guarded(this, [t] {
-        t->setFilter({});
         t->open();
         t->first();
     });
@@ -111,13 +111,13 @@ TCjenikForma::~TCjenikForma()
 
 void TCjenikForma::traziPromijenjen(const QString& text)
 {
-    app::guarded(this, [&] { TDM::instance()->CjenikTable->setFilter(filterCjenika(text)); });
+    app::guarded(this, [&] { m_table->setFilter(filterCjenika(text)); });
 }
 
 void TCjenikForma::novi()
 {
     app::guarded(this, [this] {
-        TCjenikEditForma f(this, *TDM::instance()->CjenikTable, true);
+        TCjenikEditForma f(this, *m_table, true);
         f.exec();
     });
     m_grid->setFocus();
@@ -125,7 +125,7 @@ void TCjenikForma::novi()
 
 void TCjenikForma::izmjena()
 {
-    data::TableObject* t = TDM::instance()->CjenikTable;
+    data::TableObject* t = m_table;
     if (m_nacin == Nacin::Izbor) {
         if (t->active() && !t->isEmpty()) {
             m_odabrani = OdabraniArtikl::izReda(*t);
@@ -144,7 +144,7 @@ void TCjenikForma::izmjena()
 
 void TCjenikForma::brisanje()
 {
-    data::TableObject* t = TDM::instance()->CjenikTable;
+    data::TableObject* t = m_table;
     if (!t->active() || t->isEmpty() || t->recNo() < 0)
         return;
     if (app::Poruka::ask(this, pitanjeBrisanjaCijene(t->asString(QStringLiteral("NAZIV")))))
@@ -154,12 +154,11 @@ void TCjenikForma::brisanje()
 
 void TCjenikForma::tiskanje()
 {
-    TDM& dm = *TDM::instance();
-    if (!dm.CjenikTable->active() || dm.CjenikTable->isEmpty())
+    if (!m_table->active() || m_table->isEmpty())
         return;
-    app::guarded(this, [&] {
+    app::guarded(this, [this] {
         app::WaitCursor wait;
-        TIspisCjenikaReport layout(*dm.CjenikTable, data::procitajOpci(dm));
+        TIspisCjenikaReport layout(*m_table, data::procitajOpci(*TDM::instance()));
         reports::PreparedReport pages = layout.prepare();
         wait.lift();
         reports::showPreview(pages, this);
@@ -178,11 +177,8 @@ void TCjenikForma::zatvoriTablicu()
     if (m_closed)
         return;
     m_closed = true;
-    if (TDM* dm = TDM::instance()) {
-        dm->CjenikTable->cancel();
-        dm->CjenikTable->setFilter({});
-        dm->CjenikTable->close();
-    }
+    m_table->cancel();
+    m_table->close();
 }
 
 void TCjenikForma::done(int r)
@@ -224,12 +220,11 @@ bool TCjenikForma::onKey(QObject* target, QKeyEvent* e)
     case Qt::Key_Down:
         if (target != m_trazi)
             return false;
-        app::guarded(this, [e] {
-            data::TableObject* t = TDM::instance()->CjenikTable;
+        app::guarded(this, [this, e] {
             if (e->key() == Qt::Key_Up)
-                t->prior();
+                m_table->prior();
             else
-                t->next();
+                m_table->next();
         });
         return true;
     default:

@@ -12,6 +12,9 @@ class QTableView;
 namespace tarvel::app {
 class GridModel;
 }
+namespace tarvel::data {
+class TableObject;
+}
 
 namespace tarvel::master {
 
@@ -28,6 +31,8 @@ public:
     // The chosen article once the screen has closed; empty description when nothing was chosen.
     const OdabraniArtikl& odabrani() const { return m_odabrani; }
 
+    // The screen's own object over CJENIK: its search moves no other reader's rows.
+    data::TableObject* table() const { return m_table; }
     QTableView* grid() const { return m_grid; }
     app::GridModel* model() const { return m_model; }
     QLineEdit* trazi() const { return m_trazi; }
@@ -54,6 +59,7 @@ private:
     void zatvoriTablicu();
 
     Nacin m_nacin;
+    data::TableObject* m_table;
     OdabraniArtikl m_odabrani;
     QTableView* m_grid;
     app::GridModel* m_model;

@@ -25,11 +25,12 @@ namespace tarvel::master {
 
 using data::TDM;
 
-TPostaForma::TPostaForma(QWidget* owner, Nacin nacin) : QDialog(owner), m_nacin(nacin)
+TPostaForma::TPostaForma(QWidget* owner, Nacin nacin)
+    : QDialog(owner), m_nacin(nacin), m_table(TDM::instance()->ownTable(QStringLiteral("POSTA"), this))
 {
     setWindowTitle(QStringLiteral("Pregled poštanskih brojeva"));
     setGeometry(100, 30, 418, 400);
-    data::TableObject* t = TDM::instance()->PostaTable;
+    data::TableObject* t = m_table;
 
     m_grid = new QTableView(this);
     m_grid->setObjectName(QStringLiteral("grid"));
@@ -90,7 +91,7 @@ TPostaForma::TPostaForma(QWidget* owner, Nacin nacin) : QDialog(owner), m_nacin(
     });
     connect(m_trazi, &QLineEdit::textChanged, this, [this](const QString& text) {
         if (!text.isEmpty())
-            app::guarded(this, [&] { traziPostu(*TDM::instance()->PostaTable, redoslijed(), text); });
+            app::guarded(this, [&] { traziPostu(*m_table, redoslijed(), text); });
     });
     m_trazi->installEventFilter(this);
     new app::KeyRouter(this, [this](QObject* target, QKeyEvent* e) { return onKey(target, e); });
@@ -126,20 +127,20 @@ void TPostaForma::postaviRedoslijed(PostaRedoslijed r)
             new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_trazi));
     else
         m_trazi->setValidator(nullptr);
-    app::guarded(this, [r] { TDM::instance()->PostaTable->setSort(sortPoste(r)); });
+    app::guarded(this, [this, r] { m_table->setSort(sortPoste(r)); });
 }
 
 void TPostaForma::novi()
 {
     app::guarded(this, [this] {
-        TUpisEditPostaForma f(this, *TDM::instance()->PostaTable, true);
+        TUpisEditPostaForma f(this, *m_table, true);
         f.exec();
     });
 }
 
 void TPostaForma::izmjena()
 {
-    data::TableObject* t = TDM::instance()->PostaTable;
+    data::TableObject* t = m_table;
     if (!t->active() || t->isEmpty() || t->recNo() < 0)
         return;
     if (m_nacin == Nacin::Izbor) {
@@ -155,7 +156,7 @@ void TPostaForma::izmjena()
 
 void TPostaForma::brisanje()
 {
-    data::TableObject* t = TDM::instance()->PostaTable;
+    data::TableObject* t = m_table;
     if (!t->active() || t->isEmpty() || t->recNo() < 0)
         return;
     if (app::Poruka::ask(this, pitanjeBrisanjaPoste(t->asString(QStringLiteral("BNAZ")),
@@ -173,8 +174,7 @@ void TPostaForma::zatvoriTablicu()
     if (m_closed)
         return;
     m_closed = true;
-    if (TDM* dm = TDM::instance())
-        dm->PostaTable->close();
+    m_table->close();
 }
 
 void TPostaForma::done(int r)
@@ -228,12 +228,11 @@ bool TPostaForma::onKey(QObject* target, QKeyEvent* e)
     case Qt::Key_Down:
         if (target != m_trazi)
             return false;
-        app::guarded(this, [e] {
-            data::TableObject* t = TDM::instance()->PostaTable;
+        app::guarded(this, [this, e] {
             if (e->key() == Qt::Key_Up)
-                t->prior();
+                m_table->prior();
             else
-                t->next();
+                m_table->next();
         });
         return true;
     default:

@@ -30,6 +30,8 @@ public:
     QString odabrano() const { return m_odabrano; }
     PostaRedoslijed redoslijed() const;
 
+    // The screen's own object over POSTA: its order and search move no other reader's rows.
+    data::TableObject* table() const { return m_table; }
     QTableView* grid() const { return m_grid; }
     app::GridModel* model() const { return m_model; }
     QLineEdit* trazi() const { return m_trazi; }
@@ -56,6 +58,7 @@ private:
     void zatvoriTablicu();
 
     Nacin m_nacin;
+    data::TableObject* m_table;
     QString m_odabrano;
     QTableView* m_grid;
     app::GridModel* m_model;

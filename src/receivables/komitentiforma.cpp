@@ -3,7 +3,6 @@
 #include "app/errorhandler.h"
 #include "app/grid.h"
 #include "app/guarded.h"
-#include "app/idlewatcher.h"
 #include "app/placement.h"
 #include "app/poruka.h"
 #include "core/errors.h"
@@ -53,7 +52,7 @@ void TKomitentiForma::setDefaultCardOpener(PartyKind kind, CardOpener opener)
 
 TKomitentiForma::TKomitentiForma(PartyKind kind, Mode mode, QWidget* parent)
     : QDialog(parent), m_mode(mode), m_kind(kind),
-      m_table(new data::TableObject(&data::TDM::instance()->connection(), partyTableName(kind), this))
+      m_table(data::TDM::instance()->ownTable(partyTableName(kind), this))
 {
     setObjectName(QStringLiteral("KomitentiForma"));
     const PartyTexts& t = partyTexts(m_kind);
@@ -137,13 +136,6 @@ TKomitentiForma::TKomitentiForma(PartyKind kind, Mode mode, QWidget* parent)
                        static_cast<QWidget*>(m_oibu)})
         w->installEventFilter(this);
     m_grid->setFocus();
-    // Its rows are read again with the data module's open tables after a minute without input.
-    connect(app::IdleWatcher::instance(), &app::IdleWatcher::refreshed, this, [this] {
-        app::guarded(this, [this] {
-            if (m_table->active() && m_table->state() == data::TableObject::State::Browse)
-                m_table->refresh();
-        });
-    });
 
     app::WindowPlacement::restore(this);
 }
@@ -198,7 +190,6 @@ void TKomitentiForma::done(int result)
         try {
             m_table->cancel();
             m_table->close();
-            data::TDM::instance()->PostaTable->close();
         } catch (const TarvelError& e) {
             app::handleError(e);
         }

@@ -71,14 +71,9 @@ void otvoriNaplatu(QWidget* owner)
 }
 
 TPrivForma::TPrivForma(BatchMode chosen, QWidget* parent)
-    : QDialog(parent), m_mode(chosen), m_privr(data::TDM::instance()->PrivrTable)
+    : QDialog(parent), m_mode(chosen), m_privr(data::TDM::instance()->ownTable(QStringLiteral("PRIVR"), this))
 {
     setObjectName(QStringLiteral("PrivForma"));
-    m_privr->close();
-    if (!m_privr->isLookup(QStringLiteral("NAZIV_KOM")))
-        m_privr->addLookup({QStringLiteral("NAZIV_KOM"), QStringLiteral("POR_BROJ"), QStringLiteral("KUPCI"),
-                            QStringLiteral("POR_BROJ"), QStringLiteral("NAZIV_KOM"), 100});
-    m_privr->setFilter({});
     m_privr->setSort(QStringLiteral("AUTOKEY"));
     m_privr->open();
     m_privr->first();
@@ -105,10 +100,8 @@ TPrivForma::TPrivForma(BatchMode chosen, QWidget* parent)
     stupci << QStringLiteral("OPIS");
     naslovi << QStringLiteral("Opis");
     m_model->setColumns(stupci, naslovi);
-    for (const char* c : {"DUGUJE", "POTRAZUJE"}) {
-        m_privr->setDisplayFormat(QString::fromLatin1(c), QStringLiteral("###,###,##0.00"));
+    for (const char* c : {"DUGUJE", "POTRAZUJE"})
         m_model->setAlignment(QString::fromLatin1(c), Qt::AlignRight);
-    }
     m_lista = new QTableView(this);
     m_lista->setObjectName(QStringLiteral("lista"));
     m_binding = app::bindGrid(m_lista, m_model);
@@ -235,7 +228,6 @@ void TPrivForma::done(int result)
         app::guarded(this, [this] {
             m_privr->cancel();
             m_privr->close();
-            m_privr->setFilter({});
         });
     }
     QDialog::done(result);

@@ -1,3 +1,4 @@
+#include "../common/idleminute.h"
 #include "app/datoteka.h"
 #include "app/grid.h"
 #include "app/idlewatcher.h"
@@ -52,6 +53,15 @@ bool shown(QWidget* w)
     w->show();
     QApplication::setActiveWindow(w);
     return QTest::qWaitForWindowActive(w);
+}
+
+// The descriptions the price list shows, top to bottom.
+QStringList articleNames(const TCjenikForma& f)
+{
+    QStringList out;
+    for (int r = 0; r < f.model()->rowCount(); ++r)
+        out << f.model()->index(r, 1).data().toString();
+    return out;
 }
 
 QString opci(MasterFixture& fx, const char* column)
@@ -743,17 +753,24 @@ private Q_SLOTS:
         });
         press(Qt::Key_Return);
         QCOMPARE(fx->scalar(QStringLiteral("SELECT CIJENA_SA FROM CJENIK")).toDouble(), 9.99);
+        // Each step below must run on the form its own keys opened, never on a later one.
+        bool escaped = false, refused = false;
         onModal<TCjenikEditForma>([&](TCjenikEditForma* e) {
+            escaped = true;
             e->polje(QStringLiteral("NAZIV"))->selectAll();
             type(QStringLiteral("Čaj"));
             press(Qt::Key_Escape);
         });
-        QTest::mouseDClick(list.grid()->viewport(), Qt::LeftButton, {},
-                           list.grid()->visualRect(list.model()->index(0, 1)).center());
+        // A double click as a mouse makes it: a click, then the second press.
+        const QPoint firstRow = list.grid()->visualRect(list.model()->index(0, 1)).center();
+        QTest::mouseClick(list.grid()->viewport(), Qt::LeftButton, {}, firstRow);
+        QTest::mouseDClick(list.grid()->viewport(), Qt::LeftButton, {}, firstRow);
+        QVERIFY(escaped);
         QCOMPARE(fx->scalar(QStringLiteral("SELECT NAZIV FROM CJENIK")).toString(), QStringLiteral("Kava"));
-        QCOMPARE(fx->dm->CjenikTable->state(), data::TableObject::State::Browse);
+        QCOMPARE(list.table()->state(), data::TableObject::State::Browse);
         // A price that is not a number is refused with the fixed message, and the screen stays.
         onModal<TCjenikEditForma>([&](TCjenikEditForma* e) {
+            refused = true;
             e->polje(QStringLiteral("CIJENA"))->setFocus();
             e->polje(QStringLiteral("CIJENA"))->selectAll();
             type(QStringLiteral("abc"));
@@ -766,6 +783,7 @@ private Q_SLOTS:
         });
         list.grid()->setFocus();
         press(Qt::Key_Return);
+        QVERIFY(refused);
         QCOMPARE(fx->scalar(QStringLiteral("SELECT CIJENA FROM CJENIK")).toDouble(), 8.0);
     }
 
@@ -798,6 +816,7 @@ private Q_SLOTS:
         QCOMPARE(f.odabrani().cijena, 10.01);
         QCOMPARE(f.odabrani().cijenaSa, 11.31);
         QCOMPARE(f.odabrani().stopa, 13.0);
+        QVERIFY(!f.table()->active());
         QVERIFY(!fx->dm->CjenikTable->active());
     }
 
@@ -823,18 +842,13 @@ private Q_SLOTS:
         QAbstractItemModelTester tester(f.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         QVERIFY(shown(&f));
         QCOMPARE(f.trazi()->maxLength(), 50);
-        auto names = [&] {
-            QStringList out;
-            for (int r = 0; r < f.model()->rowCount(); ++r)
-                out << f.model()->index(r, 1).data().toString();
-            return out;
-        };
+        auto names = [&] { return articleNames(f); };
         type(QStringLiteral("ka"));
         QCOMPARE(names(), (QStringList{"Kava", "kakao"}));
         // Up and Down in the search field walk the grid.
-        QCOMPARE(fx->dm->CjenikTable->recNo(), 0);
+        QCOMPARE(f.table()->recNo(), 0);
         press(Qt::Key_Down);
-        QCOMPARE(fx->dm->CjenikTable->recNo(), 1);
+        QCOMPARE(f.table()->recNo(), 1);
         QCOMPARE(f.grid()->currentIndex().row(), 1);
         press(Qt::Key_Up);
         QCOMPARE(f.grid()->currentIndex().row(), 0);
@@ -844,8 +858,86 @@ private Q_SLOTS:
         type(QString::fromUtf8("čo"));
         QCOMPARE(names(), QStringList{QString::fromUtf8("Čokolada")});
         press(Qt::Key_Escape);
+        QVERIFY(!f.table()->active());
         QVERIFY(!fx->dm->CjenikTable->active());
         QVERIFY(fx->dm->CjenikTable->filter().isEmpty());
+    }
+
+    // Opened to choose an article, the list searches its own rows: another reader of the price list keeps
+    // all of them and its row; a minute without input shows an article another workstation added.
+    void priceListSearchesItsOwnRows()
+    {
+        for (const char* n : {"Kava", "Sok", "kakao"})
+            fx->addArticle(QString::fromUtf8(n), QStringLiteral("kom"), 1, 25, 1.25);
+        data::TableObject* other = fx->dm->CjenikTable;
+        other->open();
+        QVERIFY(other->locate(QStringLiteral("NAZIV"), QStringLiteral("Sok")));
+        TCjenikForma f(nullptr, TCjenikForma::Nacin::Izbor);
+        QVERIFY(f.table() != other);
+        QVERIFY(shown(&f));
+        auto names = [&] { return articleNames(f); };
+        type(QStringLiteral("ka"));
+        press(Qt::Key_Down);
+        QCOMPARE(names(), (QStringList{"Kava", "kakao"}));
+        QCOMPARE(f.table()->asString(QStringLiteral("NAZIV")), QStringLiteral("kakao"));
+        QCOMPARE(other->recordCount(), 3);
+        QVERIFY(other->filter().isEmpty());
+        QCOMPARE(other->asString(QStringLiteral("NAZIV")), QStringLiteral("Sok"));
+
+        fx->addArticle(QString::fromUtf8("Kapučino"), QStringLiteral("kom"), 2, 25, 2.5);
+        idleMinute();
+        QCOMPARE(names(), (QStringList{"Kava", "kakao", QString::fromUtf8("Kapučino")}));
+        QCOMPARE(f.table()->asString(QStringLiteral("NAZIV")), QStringLiteral("kakao"));
+        QCOMPARE(f.grid()->currentIndex().row(), 1);
+
+        f.grid()->setFocus();
+        press(Qt::Key_Return);
+        QCOMPARE(f.result(), int(QDialog::Accepted));
+        QCOMPARE(f.odabrani().naziv, QStringLiteral("kakao"));
+        QVERIFY(!f.table()->active());
+        QVERIFY(other->active());
+        QVERIFY(other->filter().isEmpty());
+        QCOMPARE(other->asString(QStringLiteral("NAZIV")), QStringLiteral("Sok"));
+        other->close();
+    }
+
+    // An article being entered in the list holds its row in the list's own object: the minute's refresh
+    // must not reconnect the store under it (a temporary table of the connection shows a reconnect).
+    void idleRefreshKeepsArticleBeingEntered()
+    {
+        fx->addArticle(QStringLiteral("Kava"), QStringLiteral("kom"), 8, 25, 10);
+        fx->dm->FiskalTable->open(); // the book is open: the refresh may reconnect
+        fx->sql(QStringLiteral("CREATE TEMPORARY TABLE VEZA (X INTEGER)"));
+        auto sameConnection = [&] {
+            return QSqlQuery(fx->dm->connection()).exec(QStringLiteral("SELECT X FROM VEZA"));
+        };
+        TCjenikForma list;
+        QVERIFY(shown(&list));
+        bool seen = false;
+        onModal<TCjenikEditForma>([&](TCjenikEditForma* e) {
+            seen = true;
+            QTRY_COMPARE(QApplication::focusWidget(), e->polje(QStringLiteral("NAZIV")));
+            type(QStringLiteral("Čaj"));
+            idleMinute();
+            QCOMPARE(list.table()->state(), data::TableObject::State::Insert);
+            QVERIFY(sameConnection());
+            QVERIFY(e->isVisible());
+            press(Qt::Key_F9);
+        });
+        press(Qt::Key_F3);
+        QVERIFY(seen);
+        QCOMPARE(fx->scalar(QStringLiteral("SELECT count(*) FROM CJENIK WHERE NAZIV = ?"),
+                            {QString::fromUtf8("Čaj")})
+                     .toInt(),
+                 1);
+        QCOMPARE(list.table()->state(), data::TableObject::State::Browse);
+        const qint64 key = list.table()->currentKey();
+        // With nothing being entered the refresh reconnects, and the list stays on its row.
+        idleMinute();
+        QVERIFY(!sameConnection());
+        QCOMPARE(list.model()->rowCount(), 2);
+        QCOMPARE(list.table()->currentKey(), key);
+        fx->dm->FiskalTable->close();
     }
 
     void deletionQuestion()
@@ -904,7 +996,7 @@ private Q_SLOTS:
         QVERIFY(!fx->dm->OpcaTable->active());
         fx->addArticle(QStringLiteral("Kava"), QStringLiteral("kom"), 100, 25, 125);
         fx->addArticle(QStringLiteral("Sok"), QStringLiteral("l"), 10.01, 13, 11.31);
-        fx->dm->CjenikTable->refresh();
+        f.table()->refresh();
         type(QStringLiteral("so"));
         QTest::mouseClick(f.tiskanjeButton(), Qt::LeftButton);
         QCOMPARE(prints.reports().size(), size_t(1));
@@ -941,7 +1033,7 @@ private Q_SLOTS:
         QVERIFY(f.model()->index(0, 1).data(Qt::TextAlignmentRole).toInt() & Qt::AlignHCenter);
         QCOMPARE(QApplication::focusWidget(), f.trazi());
         QCOMPARE(f.trazi()->maxLength(), 25);
-        auto place = [&] { return fx->dm->PostaTable->asString(QStringLiteral("BNAZ")); };
+        auto place = [&] { return f.table()->asString(QStringLiteral("BNAZ")); };
 
         type(QStringLiteral("za"));
         QCOMPARE(f.trazi()->text(), QStringLiteral("ZA"));
@@ -970,7 +1062,47 @@ private Q_SLOTS:
         type(QStringLiteral("123456"));
         QCOMPARE(f.trazi()->text(), QStringLiteral("10123"));
         press(Qt::Key_Escape);
+        QVERIFY(!f.table()->active());
         QVERIFY(!fx->dm->PostaTable->active());
+    }
+
+    // The places screen orders and searches its own rows: another reader of the postal codes keeps its
+    // order and row; a minute without input shows a place another workstation added.
+    void postalOrderIsItsOwn()
+    {
+        fx->addPlace(QStringLiteral("ZAGREB"), QStringLiteral("10000"));
+        fx->addPlace(QStringLiteral("SPLIT"), QStringLiteral("21000"));
+        fx->addPlace(QStringLiteral("OSIJEK"), QStringLiteral("31000"));
+        data::TableObject* other = fx->dm->PostaTable;
+        other->setSort(QStringLiteral("NOVIBR"));
+        other->open();
+        QVERIFY(other->locate(QStringLiteral("BNAZ"), QStringLiteral("SPLIT")));
+        TPostaForma f(nullptr, TPostaForma::Nacin::Izbor);
+        QVERIFY(f.table() != other);
+        QVERIFY(shown(&f));
+        QCOMPARE(f.model()->index(0, 0).data().toString(), QStringLiteral("OSIJEK"));
+        type(QStringLiteral("sp"));
+        QCOMPARE(f.table()->asString(QStringLiteral("BNAZ")), QStringLiteral("SPLIT"));
+        f.redoslijedBox()->setCurrentIndex(1);
+        QCOMPARE(f.model()->index(0, 1).data().toString(), QStringLiteral("10000"));
+        QCOMPARE(other->sort(), QStringLiteral("NOVIBR"));
+        QCOMPARE(other->asString(QStringLiteral("BNAZ")), QStringLiteral("SPLIT"));
+
+        f.redoslijedBox()->setCurrentIndex(0);
+        QVERIFY(f.table()->locate(QStringLiteral("BNAZ"), QStringLiteral("ZAGREB")));
+        fx->addPlace(QStringLiteral("RIJEKA"), QStringLiteral("51000"));
+        idleMinute();
+        QCOMPARE(f.model()->rowCount(), 4);
+        QCOMPARE(f.model()->index(1, 0).data().toString(), QStringLiteral("RIJEKA"));
+        QCOMPARE(f.table()->asString(QStringLiteral("BNAZ")), QStringLiteral("ZAGREB"));
+        f.grid()->setFocus();
+        press(Qt::Key_Return);
+        QCOMPARE(f.odabrano(), QStringLiteral("10000 ZAGREB"));
+        QVERIFY(!f.table()->active());
+        QVERIFY(other->active());
+        QCOMPARE(other->sort(), QStringLiteral("NOVIBR"));
+        QCOMPARE(other->asString(QStringLiteral("BNAZ")), QStringLiteral("SPLIT"));
+        other->close();
     }
 
     void postalPicker()
@@ -1046,7 +1178,7 @@ private Q_SLOTS:
                      .toString(),
                  QStringLiteral("RIJEKA|51000"));
         f.grid()->setFocus();
-        QVERIFY(fx->dm->PostaTable->locate(QStringLiteral("NOVIBR"), QStringLiteral("51000")));
+        QVERIFY(f.table()->locate(QStringLiteral("NOVIBR"), QStringLiteral("51000")));
         onModal<TUpisEditPostaForma>([](TUpisEditPostaForma* e) {
             QCOMPARE(e->windowTitle(), QStringLiteral("Ažuriranje PTT broja"));
             // wide enough for its caption in a bold title bar, and for a whole place name

@@ -1,4 +1,5 @@
 // The ledger's screens driven by keys from the real main window, wired the way the program wires it.
+#include "../common/idleminute.h"
 #include "app/poruka.h"
 #include "core/clock.h"
 #include "data/ledger.h"
@@ -146,6 +147,7 @@ private Q_SLOTS:
     void batchModeSwitchNotice_data();
     void batchModeSwitchNotice();
     void batchFilterPostsShownLines();
+    void batchListIsItsOwn();
     void batchNewLineAndMenu();
     void closingFromItemScreenSettlesOnCard();
     void correctionOfLedgerEntry();
@@ -376,6 +378,38 @@ void TestLedgerScreens::batchFilterPostsShownLines()
     QTest::keyClick(f.lista(), Qt::Key_F12);
     QTest::keyClick(f.lista(), Qt::Key_Delete);
     QCOMPARE(script->texts().size(), asked);
+}
+
+// The batch filters its own rows: another reader of the batch keeps all lines and its row; a minute
+// without input shows the lines another workstation added, the filter kept.
+void TestLedgerScreens::batchListIsItsOwn()
+{
+    batchLine(Kupac, QStringLiteral("N"), QStringLiteral("K1"), 10);
+    batchLine(Drugi, QStringLiteral("N"), QStringLiteral("D1"), 20);
+    data::TableObject* other = db->tdm->PrivrTable;
+    other->open();
+    other->last();
+    TPrivForma f(BatchMode::Naplata);
+    f.show();
+    QVERIFY(f.privr() != other);
+    QTest::keyClicks(f.filterOib(), QStringLiteral("1111"));
+    QCOMPARE(column(f.lista()->model(), 4), QStringList{"K1"});
+    QCOMPARE(other->recordCount(), 2);
+    QVERIFY(other->filter().isEmpty());
+    QCOMPARE(other->asString(QStringLiteral("BROJ_DOK")), QStringLiteral("D1"));
+
+    batchLine(Drugi, QStringLiteral("N"), QStringLiteral("D2"), 5);
+    batchLine(Kupac, QStringLiteral("N"), QStringLiteral("K2"), 40);
+    idleMinute();
+    QCOMPARE(column(f.lista()->model(), 4), (QStringList{"K1", "K2"}));
+    QCOMPARE(f.privr()->asString(QStringLiteral("BROJ_DOK")), QStringLiteral("K1"));
+    QCOMPARE(f.filterIndikator()->text(), QStringLiteral("Filter On"));
+    f.reject();
+    QVERIFY(!f.privr()->active());
+    QVERIFY(other->active());
+    QVERIFY(other->filter().isEmpty());
+    QCOMPARE(other->asString(QStringLiteral("BROJ_DOK")), QStringLiteral("D1"));
+    other->close();
 }
 
 void TestLedgerScreens::batchNewLineAndMenu()

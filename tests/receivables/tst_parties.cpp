@@ -1,3 +1,4 @@
+#include "../common/idleminute.h"
 #include "app/idlewatcher.h"
 #include "app/poruka.h"
 #include "master/postaforma.h"
@@ -651,15 +652,8 @@ private Q_SLOTS:
 
         // A customer stored meanwhile shows after a minute without input; every list stays on its row.
         db->addParty(QStringLiteral("KUPCI"), Oib4, QStringLiteral("ABBA obrt"));
-        app::IdleWatcher* iw = app::IdleWatcher::instance();
-        qint64 idleMs = 0;
-        iw->setIdleSource([&idleMs] { return idleMs; });
-        iw->tick();
-        idleMs = 60000;
-        QSignalSpy refreshed(iw, &app::IdleWatcher::refreshed);
-        iw->tick();
-        iw->stop();
-        iw->setIdleSource({});
+        QSignalSpy refreshed(app::IdleWatcher::instance(), &app::IdleWatcher::refreshed);
+        idleMinute();
         QCOMPARE(refreshed.count(), 1);
         QCOMPARE(gridColumn(c.get(), 1), (QStringList{"ABBA obrt", "ABC d.o.o.", "Abeceda"}));
         QCOMPARE(c->table()->asString(QStringLiteral("NAZIV_KOM")), QStringLiteral("Abeceda"));
