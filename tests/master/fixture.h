@@ -3,7 +3,9 @@
 #include "../servers/postgresql.h"
 #include "app/poruka.h"
 #include "core/clock.h"
+#include "core/errors.h"
 #include "core/paths.h"
+#include "data/store.h"
 #include "data/tdm.h"
 
 #include <QApplication>
@@ -40,20 +42,31 @@ struct MasterFixture
     }
 
     // Straight SQL on the fixture's own connection, to set up and read back behind the screens.
+    // Through the data layer's own calls, so the same statement runs on either store.
     QSqlQuery sql(const QString& statement, const QVariantList& binds = {})
     {
-        QSqlQuery q(dm->connection());
-        q.prepare(statement);
-        for (const QVariant& b : binds)
-            q.addBindValue(b);
-        if (!q.exec())
-            qFatal("%s: %s", qPrintable(statement), qPrintable(q.lastError().text()));
-        return q;
+        try {
+            return tarvel::data::execSql(dm->connection(), statement, binds);
+        } catch (const tarvel::TarvelError& e) {
+            qFatal("%s: %s", qPrintable(statement), qPrintable(e.message()));
+        }
     }
     QVariant scalar(const QString& statement, const QVariantList& binds = {})
     {
-        QSqlQuery q = sql(statement, binds);
-        return q.next() ? q.value(0) : QVariant();
+        try {
+            return tarvel::data::scalar(dm->connection(), statement, binds);
+        } catch (const tarvel::TarvelError& e) {
+            qFatal("%s: %s", qPrintable(statement), qPrintable(e.message()));
+        }
+    }
+    // The first column of every row, in the statement's order, joined by commas.
+    QString joined(const QString& statement)
+    {
+        QStringList values;
+        QSqlQuery q = sql(statement);
+        while (q.next())
+            values << q.value(0).toString();
+        return values.join(QLatin1Char(','));
     }
     void addArticle(const QString& naziv, const QString& jmj, double cijena, double stopa, double cijenaSa)
     {
@@ -68,16 +81,31 @@ struct MasterFixture
 
 // Keys go where the user's keys go: to the control that has the focus. A window that has just opened
 // or closed hands the focus on through the event loop; on a busy machine that takes a moment.
+// When a closed window's late deactivation leaves no window active, the one window still open gets the
+// keys, as a desktop would give it the focus.
 inline QWidget* keyTarget()
 {
-    QDeadlineTimer deadline(5000);
+    QDeadlineTimer deadline(2000);
     for (;;) {
         if (QWidget* w = QApplication::focusWidget())
             return w;
         if (deadline.hasExpired())
-            return QApplication::activeWindow();
+            break;
         QTest::qWait(10);
     }
+    QWidget* open = QApplication::activeModalWidget();
+    if (!open) {
+        QList<QWidget*> shown;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && !w->inherits("QMenu") && w->windowType() != Qt::ToolTip)
+                shown << w;
+        if (shown.size() == 1) // more than one: nobody can say which one the user is at
+            open = shown.first();
+    }
+    if (!open)
+        return QApplication::activeWindow();
+    QApplication::setActiveWindow(open);
+    return open->focusWidget() ? open->focusWidget() : open;
 }
 
 inline void press(int key, Qt::KeyboardModifiers mods = Qt::NoModifier)

@@ -962,7 +962,7 @@ private Q_SLOTS:
         QTest::mouseClick(f.brisanjeButton(), Qt::LeftButton); // "Da - F9"
         QCOMPARE(script->texts(), (QStringList{QStringLiteral("Dali stvarno brišete ovu cijenu - Sok ?"),
                                                QStringLiteral("Dali stvarno brišete ovu cijenu - Sok ?")}));
-        QCOMPARE(fx->scalar(QStringLiteral("SELECT group_concat(NAZIV) FROM CJENIK")).toString(),
+        QCOMPARE(fx->joined(QStringLiteral("SELECT NAZIV FROM CJENIK ORDER BY NAZIV")),
                  QStringLiteral("Kava"));
         QCOMPARE(f.model()->rowCount(), 1);
         QCOMPARE(QApplication::focusWidget(), f.grid());
@@ -1154,7 +1154,7 @@ private Q_SLOTS:
                                       "Stvarno želite obrisati mjesto: SPLIT s poštanskim brojem: 21000")});
         QCOMPARE(fx->scalar(QStringLiteral("SELECT count(*) FROM POSTA")).toInt(), 2);
         press(Qt::Key_Delete); // "Da - F9"
-        QCOMPARE(fx->scalar(QStringLiteral("SELECT group_concat(BNAZ) FROM POSTA")).toString(),
+        QCOMPARE(fx->joined(QStringLiteral("SELECT BNAZ FROM POSTA ORDER BY BNAZ")),
                  QStringLiteral("ZAGREB"));
     }
 
@@ -1201,9 +1201,7 @@ private Q_SLOTS:
             QTest::mouseClick(e->kreniButton(), Qt::LeftButton);
         });
         press(Qt::Key_Return);
-        QCOMPARE(fx->scalar(QStringLiteral(
-                                "SELECT group_concat(BNAZ, ',') FROM (SELECT BNAZ FROM POSTA ORDER BY BNAZ)"))
-                     .toString(),
+        QCOMPARE(fx->joined(QStringLiteral("SELECT BNAZ FROM POSTA ORDER BY BNAZ")),
                  QStringLiteral("SPLIT,SUŠAK"));
     }
 
