@@ -216,6 +216,13 @@ const QString entryColumns = QStringLiteral("AUTOKEY, POR_BROJ, VK, BROJ_DOK, DA
                                             "DAT_DOSP, POTRAZUJE, DUGUJE, IZNOS, PDV, "
                                             "NALOG, KEYFISKAL, OPIS, NAC_NAPL");
 
+// A stored amount in the currency of the reference date: kept as stored when no conversion applies,
+// else converted and rounded.
+double inReferenceCurrency(const QVariant& stored, double divisor)
+{
+    return divisor == 1.0 ? num(stored) : Zaokruzi(num(stored) / divisor);
+}
+
 LedgerEntry entryFromRow(const QVector<QVariant>& r, double divisor)
 {
     LedgerEntry e;
@@ -227,7 +234,7 @@ LedgerEntry entryFromRow(const QVector<QVariant>& r, double divisor)
     e.datDokum = dateOf(r[5]);
     e.datDvo = dateOf(r[6]);
     e.datDosp = dateOf(r[7]);
-    auto amount = [&](const QVariant& v) { return divisor == 1.0 ? num(v) : Zaokruzi(num(v) / divisor); };
+    auto amount = [divisor](const QVariant& v) { return inReferenceCurrency(v, divisor); };
     e.potrazuje = amount(r[8]);
     e.duguje = amount(r[9]);
     e.iznos = amount(r[10]);
@@ -288,7 +295,7 @@ QVector<ChargeWithPayments> chargesWithPayments(QSqlDatabase& db, const LedgerBo
     QVector<ChargeWithPayments> out;
     forEachRow(db, sql, binds, [&](const QVector<QVariant>& r) {
         const double divisor = num(r[7]);
-        auto amount = [&](const QVariant& v) { return divisor == 1.0 ? num(v) : Zaokruzi(num(v) / divisor); };
+        auto amount = [divisor](const QVariant& v) { return inReferenceCurrency(v, divisor); };
         ChargeWithPayments c;
         c.porBroj = r[0].toString();
         c.brojDok = r[1].toString();
