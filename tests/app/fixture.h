@@ -5,11 +5,13 @@
 #include "core/paths.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 // A temporary program folder and placement store for the whole test run; sound cues are recorded.
 struct AppFixture
@@ -27,16 +29,19 @@ struct AppFixture
     }
 };
 
-// Runs `action` on the modal widget once it is up (the caller then enters its exec()).
-inline void whenModal(std::function<void(QWidget*)> action, int attempts = 200)
+// Runs `action` on the modal widget once it is shown (the caller then enters its exec()). It waits long
+// enough for a busy machine and gives up before a later test's window could be taken for it.
+inline void whenModal(std::function<void(QWidget*)> action)
 {
-    QTimer::singleShot(10, [action, attempts] {
-        if (QWidget* w = QApplication::activeModalWidget()) {
+    auto deadline = std::make_shared<QDeadlineTimer>(30000);
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [action, deadline, poll] {
+        if (QWidget* w = QApplication::activeModalWidget(); w && w->isVisible())
             action(w);
-        } else if (attempts > 0) {
-            whenModal(action, attempts - 1);
-        }
-    });
+        else if (!deadline->hasExpired())
+            QTimer::singleShot(10, *poll);
+    };
+    QTimer::singleShot(10, *poll);
 }
 
 // QTEST_MAIN with the program's application object, so errors thrown in event handlers reach the
