@@ -233,6 +233,19 @@ void TestERacun::dokumenti_data()
                                              << "0.00";
     }
     {
+        // The reason is the user's own text from the company screen: markup in it stays text.
+        Dokument d = osnovni();
+        d.datum = QDate(2027, 2, 1);
+        d.dospijece = QDate(2027, 3, 1);
+        d.brRac = QStringLiteral("4/POSL1/1 2027");
+        d.prodavateljUPdv = false;
+        d.razlogIzvanPdv = QStringLiteral("Nije u sustavu <PDV-a> & \"čl. 90.\" ]]> 'st. 1.' &amp;");
+        d.stavke = {stavka(QStringLiteral("Savjetovanje"), 4, 50, 0, QStringLiteral("70.20.11"))};
+        QTest::newRow("izvan sustava PDV-a, razlog s oznakama") << d << "Invoice"
+                                                                << "200.00"
+                                                                << "0.00";
+    }
+    {
         Dokument d = osnovni();
         d.isporuka = QDate(2026, 3, 14);
         d.stavke = {stavka(QStringLiteral("Usluga"), 1.5, 40, 25)};
@@ -273,6 +286,10 @@ void TestERacun::dokumenti()
     QCOMPARE(xpath(xml, "/*/cbc:ID"), brojERacuna(d.brRac));
     QCOMPARE(xpath(xml, "/*/cbc:IssueDate"), d.datum.toString(Qt::ISODate));
     QCOMPARE(xpath(xml, "/*/cac:LegalMonetaryTotal/cbc:PayableAmount"), ukupno);
+    if (!d.prodavateljUPdv) // the reason reads back as the text the user wrote
+        QCOMPARE(
+            xpath(xml, "/*/cac:InvoiceLine[1]/cac:Item/cac:ClassifiedTaxCategory/cbc:TaxExemptionReason"),
+            d.razlogIzvanPdv);
     QCOMPARE(xpath(xml, "/*/cac:TaxTotal/cbc:TaxAmount"), pdv);
     QCOMPARE(xpath(xml, "/*/cac:AccountingCustomerParty/cac:Party/cac:PartyLegalEntity/cbc:RegistrationName"),
              d.kupac.naziv.trimmed());
